@@ -1,0 +1,137 @@
+#include "storage/local_store.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "storage/atomic_file.hpp"
+
+namespace velmora {
+
+LocalStore::LocalStore(DataDirResolver data_dir, Clock now_ms)
+    : data_dir_(std::move(data_dir)), now_ms_(std::move(now_ms)) {}
+
+std::int64_t LocalStore::wall_clock_ms() {
+  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+  return ms < 0 ? 0 : ms;
+}
+
+std::filesystem::path LocalStore::store_path(const std::string& user_id) const {
+  std::filesystem::path dir = data_dir_();
+  ensure_private_dir(dir);
+  return dir / store_file_name(user_id);
+}
+
+LocalStoreFile LocalStore::load_store(const std::filesystem::path& path) const {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) || error) {
+    LocalStoreFile fresh;
+    fresh.updated_at = now_ms_();
+    return fresh;
+  }
+  std::ifstream input(path, std::ios::binary);
+  if (!input) throw CommandError(std::string("读取本地数据失败: ") + std::strerror(errno));
+  std::ostringstream buffer;
+  buffer << input.rdbuf();
+  if (input.bad()) throw CommandError(std::string("读取本地数据失败: ") + std::strerror(errno));
+  std::string text = std::move(buffer).str();
+  if (!is_valid_utf8(text)) throw CommandError("读取本地数据失败: 文件不是有效的 UTF-8 文本");
+  return parse_store_file(text);
+}
+
+void LocalStore::save_store(const std::filesystem::path& path, const LocalStoreFile& file) const {
+  std::string bytes = serialize_store_file(file);
+  try {
+    write_file_atomically(path, bytes);
+  } catch (const std::system_error& error) {
+    throw CommandError("写入本地数据失败: " + error.code().message());
+  }
+}
+
+Json LocalStore::load_snapshot(const std::string& user_id) const {
+  auto path = store_path(user_id);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) || error) return nullptr;
+  return load_store(path).data;
+}
+
+void LocalStore::save_snapshot(const std::string& user_id, Json data) const {
+  auto path = store_path(user_id);
+  LocalStoreFile file = load_store(path);
+  file.data = std::move(data);
+  file.updated_at = now_ms_();
+  save_store(path, file);
+}
+
+void LocalStore::queue_mutation(const std::string& user_id, Json item) const {
+  auto path = store_path(user_id);
+  LocalStoreFile file = load_store(path);
+  file.outbox.push_back(std::move(item));
+  file.updated_at = now_ms_();
+  save_store(path, file);
+}
+
+Json LocalStore::load_outbox(const std::string& user_id) const {
+  return load_store(store_path(user_id)).outbox;
+}
+
+void LocalStore::clear_outbox(const std::string& user_id) const {
+  auto path = store_path(user_id);
+  LocalStoreFile file = load_store(path);
+  file.outbox = Json::array();
+  file.updated_at = now_ms_();
+  save_store(path, file);
+}
+
+namespace {
+
+const Json& input_of(const Json& args) {
+  auto input = args.find("input");
+  if (input == args.end() || !input->is_object()) throw CommandError("命令参数无效: 缺少 input 对象");
+  return *input;
+}
+
+std::string user_id_of(const Json& input) {
+  auto user_id = input.find("userId");
+  if (user_id == input.end() || !user_id->is_string()) {
+    throw CommandError("命令参数无效: userId 必须是字符串");
+  }
+  return user_id->get<std::string>();
+}
+
+Json required_member(const Json& input, const char* key) {
+  auto found = input.find(key);
+  if (found == input.end()) throw CommandError(std::string("命令参数无效: 缺少 ") + key);
+  return *found;
+}
+
+}  // namespace
+
+void register_storage_commands(CommandRegistry& registry, const LocalStore& store) {
+  registry.add("storage_load_snapshot", [&store](const Json& args) {
+    return store.load_snapshot(user_id_of(input_of(args)));
+  });
+  registry.add("storage_save_snapshot", [&store](const Json& args) {
+    const Json& input = input_of(args);
+    store.save_snapshot(user_id_of(input), required_member(input, "data"));
+    return Json(nullptr);
+  });
+  registry.add("storage_queue_mutation", [&store](const Json& args) {
+    const Json& input = input_of(args);
+    store.queue_mutation(user_id_of(input), required_member(input, "item"));
+    return Json(nullptr);
+  });
+  registry.add("storage_load_outbox", [&store](const Json& args) {
+    return store.load_outbox(user_id_of(input_of(args)));
+  });
+  registry.add("storage_clear_outbox", [&store](const Json& args) {
+    store.clear_outbox(user_id_of(input_of(args)));
+    return Json(nullptr);
+  });
+}
+
+}  // namespace velmora
