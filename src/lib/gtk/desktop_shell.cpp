@@ -1,0 +1,331 @@
+#include "gtk/desktop_shell.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/app_identity.hpp"
+#include "gtk/asset_scheme.hpp"
+
+namespace velmora::gtk {
+namespace {
+
+constexpr const char* kCommandChannel = "velmoraCommand";
+constexpr const char* kShellChannel = "velmoraShell";
+
+bool starts_with(const char* text, std::string_view prefix) {
+  return text && std::string_view(text).substr(0, prefix.size()) == prefix;
+}
+
+std::string own_page_prefix() { return std::string(kAppOrigin) + "/"; }
+
+std::string page_url(const WindowConfig& config) { return own_page_prefix() + std::string(config.page); }
+
+bool is_external_link(const char* uri) {
+  return starts_with(uri, "https://") || starts_with(uri, "http://") || starts_with(uri, "mailto:");
+}
+
+void open_in_system_browser(const char* uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+    g_warning("cannot open %s: %s", uri, error ? error->message : "unknown error");
+    g_clear_error(&error);
+  }
+}
+
+// A reply that can be completed from any thread; it is delivered on the main loop, once.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(GObjectPtr<JSCContext>::retain(context)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() { webkit_script_message_reply_unref(reply_); }
+
+  static void deliver_later(std::shared_ptr<PendingReply> pending, CommandReply result) {
+    auto* job = new std::pair<std::shared_ptr<PendingReply>, CommandReply>(std::move(pending), std::move(result));
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          std::unique_ptr<std::pair<std::shared_ptr<PendingReply>, CommandReply>> owned(
+              static_cast<std::pair<std::shared_ptr<PendingReply>, CommandReply>*>(data));
+          owned->first->deliver(owned->second);
+          return G_SOURCE_REMOVE;
+        },
+        job);
+  }
+
+ private:
+  void deliver(const CommandReply& result) {
+    if (delivered_) return;
+    delivered_ = true;
+    if (!result.ok) {
+      webkit_script_message_reply_return_error_message(reply_, result.error.c_str());
+      return;
+    }
+    std::string text = result.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_string(context_.get(), text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+  WebKitScriptMessageReply* reply_;
+  GObjectPtr<JSCContext> context_;
+  bool delivered_ = false;
+};
+
+}  // namespace
+
+struct DesktopShell::Channel {
+  DesktopShell* shell;
+  std::string name;
+  WebKitWebView* view;
+  std::string label;
+};
+
+DesktopShell::DesktopShell(ShellOptions options, const CommandRegistry& commands, const AssetBundle& assets)
+    : options_(std::move(options)), commands_(commands) {
+  auto* data_manager = webkit_website_data_manager_new("base-data-directory", (options_.data_dir + "/webview").c_str(),
+                                                       "base-cache-directory", options_.cache_dir.c_str(), nullptr);
+  context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager));
+  g_object_unref(data_manager);
+  register_asset_scheme(context_.get(), assets);
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  settings_ = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings_.get(), options_.developer_tools);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
+  // The hidden tray panel runs the focus timer; WebKit would otherwise slow its timers down.
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "HiddenPageDOMTimerThrottling") == 0) {
+      webkit_settings_set_feature_enabled(settings_.get(), feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+
+  register_builtin_operations();
+  create_windows();
+}
+
+DesktopShell::~DesktopShell() {
+  if (loop_) g_main_loop_unref(loop_);
+}
+
+WebKitWebView* DesktopShell::create_view(const WindowConfig& config, WebKitWebView* related) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const char* name : {kCommandChannel, kShellChannel}) {
+    auto channel = std::make_unique<Channel>(Channel{this, name, nullptr, std::string(config.label)});
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, name, nullptr);
+    std::string signal = std::string("script-message-with-reply-received::") + name;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), channel.get());
+    channels_.push_back(std::move(channel));
+  }
+  // Sharing one web process between the views saves memory; it needs the related view.
+  GObject* view = related
+                      ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                           settings_.get(), "user-content-manager", content,
+                                                           "is-controlled-by-automation", options_.automation, nullptr))
+                      : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                                           "settings", settings_.get(), "user-content-manager", content,
+                                                           "is-controlled-by-automation", options_.automation, nullptr));
+  g_object_unref(content);
+  auto* web_view = WEBKIT_WEB_VIEW(view);
+  for (auto& channel : channels_) {
+    if (!channel->view) channel->view = web_view;
+  }
+  g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  if (options_.automation) {
+    g_signal_connect_swapped(web_view, "close", G_CALLBACK(+[](DesktopShell* shell) { shell->quit(0); }), this);
+  }
+  return web_view;
+}
+
+void DesktopShell::create_windows() {
+  WebKitWebView* main_view = nullptr;
+  for (const WindowConfig& config : kWindowTable) {
+    WebKitWebView* view = create_view(config, main_view);
+    if (!main_view) main_view = view;
+    windows_.push_back(std::make_unique<WebWindow>(config, view));
+    webkit_web_view_load_uri(view, page_url(config).c_str());
+  }
+  g_signal_connect(main_window().window(), "delete-event", G_CALLBACK(on_main_delete), this);
+  g_signal_connect(tray_panel().window(), "delete-event", G_CALLBACK(on_main_delete), this);
+  g_signal_connect(tray_panel().window(), "focus-out-event", G_CALLBACK(on_panel_focus_out), this);
+}
+
+WebWindow* DesktopShell::window(std::string_view label) const {
+  for (const auto& window : windows_) {
+    if (window->label() == label) return window.get();
+  }
+  return nullptr;
+}
+
+void DesktopShell::broadcast(std::string_view event, const Json& payload) {
+  Json message = Json::object();
+  message["event"] = event;
+  message["payload"] = payload;
+  std::string script = "window.__velmoraHost&&window.__velmoraHost.dispatch(" +
+                       message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+  for (const auto& window : windows_) {
+    webkit_web_view_evaluate_javascript(window->view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
+}
+
+void DesktopShell::quit(int exit_code) {
+  exit_code_ = exit_code;
+  if (loop_) g_main_loop_quit(loop_);
+}
+
+int DesktopShell::run() {
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  g_main_loop_run(loop_);
+  return exit_code_;
+}
+
+gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                         gpointer data) {
+  auto* channel = static_cast<Channel*>(data);
+  channel->shell->handle_message(*channel, value, reply);
+  return TRUE;
+}
+
+void DesktopShell::handle_message(Channel& channel, JSCValue* value, WebKitScriptMessageReply* reply) {
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  ReplyFn answer = [pending](CommandReply result) { PendingReply::deliver_later(pending, std::move(result)); };
+
+  // Only our own pages may use the host; a page from anywhere else gets nothing.
+  if (!starts_with(webkit_web_view_get_uri(channel.view), own_page_prefix())) {
+    answer(CommandReply::failure("拒绝访问: 页面来源不受信任"));
+    return;
+  }
+  if (!jsc_value_is_string(value)) {
+    answer(CommandReply::failure("命令格式无效"));
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  Json message = Json::parse(text, text + std::strlen(text), nullptr, false);
+  g_free(text);
+  if (!message.is_object()) {
+    answer(CommandReply::failure("命令格式无效"));
+    return;
+  }
+
+  if (channel.name == kCommandChannel) {
+    auto cmd = message.find("cmd");
+    auto args = message.find("args");
+    if (cmd == message.end() || !cmd->is_string()) {
+      answer(CommandReply::failure("命令格式无效"));
+      return;
+    }
+    commands_.dispatch(cmd->get<std::string>(), args != message.end() && args->is_object() ? *args : Json::object(),
+                       answer);
+    return;
+  }
+  auto op = message.find("op");
+  if (op == message.end() || !op->is_string()) {
+    answer(CommandReply::failure("命令格式无效"));
+    return;
+  }
+  std::string name = op->get<std::string>();
+  message.erase("op");
+  message["window"] = channel.label;
+  shell_operations_.dispatch(name, message, answer);
+}
+
+gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && starts_with(uri, own_page_prefix())) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Links to the outside open in the user's browser, and only when the user asked for it.
+  if (is_external_link(uri) && webkit_navigation_action_is_user_gesture(action)) open_in_system_browser(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean DesktopShell::on_main_delete(GtkWidget* widget, GdkEvent*, gpointer) {
+  gtk_widget_hide(widget);
+  return TRUE;  // the window and its page stay alive
+}
+
+gboolean DesktopShell::on_panel_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* shell = static_cast<DesktopShell*>(data);
+  if (shell->panel_focus_lost_) {
+    shell->panel_focus_lost_();
+  } else {
+    shell->tray_panel().hide();
+  }
+  return FALSE;
+}
+
+void DesktopShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kProgramName);
+  int major = 0, minor = 0, micro = 0;
+  std::sscanf(build_version().c_str(), "%d.%d.%d", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+WebKitWebView* DesktopShell::on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* shell = static_cast<DesktopShell*>(data);
+  return shell->main_window().view();
+}
+
+void DesktopShell::register_builtin_operations() {
+  auto window_of = [this](const Json& args) -> WebWindow& {
+    WebWindow* found = window(args.at("window").get<std::string>());
+    if (!found) throw CommandError("窗口不存在");
+    return *found;
+  };
+  auto size_of = [](const Json& value) {
+    LogicalSize size{value.at("width").get<int>(), value.at("height").get<int>()};
+    if (size.width <= 0 || size.height <= 0) throw CommandError("窗口尺寸无效");
+    return size;
+  };
+  shell_operations_.add("emit", [this](const Json& args) {
+    broadcast(args.at("event").get<std::string>(), args.value("payload", Json(nullptr)));
+    return Json(nullptr);
+  });
+  shell_operations_.add("window_label", [](const Json& args) { return args.at("window"); });
+  shell_operations_.add("window_set_size", [=](const Json& args) {
+    window_of(args).set_size(size_of(args));
+    return Json(nullptr);
+  });
+  shell_operations_.add("window_set_min_size", [=](const Json& args) {
+    const Json& size = args.value("size", Json(nullptr));
+    window_of(args).set_min_size(size.is_null() ? std::nullopt : std::optional<LogicalSize>(size_of(size)));
+    return Json(nullptr);
+  });
+  shell_operations_.add("window_center", [=](const Json& args) {
+    window_of(args).centre();
+    return Json(nullptr);
+  });
+  shell_operations_.add("window_start_dragging", [=](const Json& args) {
+    return Json(window_of(args).start_dragging());
+  });
+  shell_operations_.add("open_external", [](const Json& args) {
+    std::string url = args.at("url").get<std::string>();
+    if (!is_external_link(url.c_str())) throw CommandError("只能打开 http、https 或邮件链接");
+    open_in_system_browser(url.c_str());
+    return Json(nullptr);
+  });
+}
+
+}  // namespace velmora::gtk

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/asset_bundle.hpp"
+#include "command_registry.hpp"
+#include "gtk/gobject_ptr.hpp"
+#include "gtk/web_window.hpp"
+
+namespace velmora::gtk {
+
+struct ShellOptions {
+  bool automation = false;  // let WebKitWebDriver drive the windows
+  bool developer_tools = false;
+  std::string data_dir;   // the web views' storage lives under it
+  std::string cache_dir;
+};
+
+// The two windows, their shared web context and the page <-> host channels.
+//
+// Pages reach the host through two script message handlers with replies: "velmoraCommand"
+// carries the application commands ({cmd, args}), "velmoraShell" the shell's own operations
+// ({op, ...}); both answer with JSON text or reject with the error text. The host reaches the
+// pages by calling the dispatcher the UI runtime installs (window.__velmoraHost.dispatch).
+class DesktopShell {
+ public:
+  DesktopShell(ShellOptions options, const CommandRegistry& commands, const AssetBundle& assets);
+  DesktopShell(const DesktopShell&) = delete;
+  DesktopShell& operator=(const DesktopShell&) = delete;
+  ~DesktopShell();
+
+  // Shell operations receive the calling window's label as args["window"].
+  CommandRegistry& shell_operations() { return shell_operations_; }
+
+  WebWindow* window(std::string_view label) const;
+  WebWindow& main_window() const { return *windows_.front(); }
+  WebWindow& tray_panel() const { return *windows_.back(); }
+
+  // Delivers an event to every window's listeners.
+  void broadcast(std::string_view event, const Json& payload);
+
+  // Called when the panel loses focus; by default it only hides the panel.
+  void set_panel_focus_lost_handler(std::function<void()> handler) { panel_focus_lost_ = std::move(handler); }
+
+  // Ends the event loop; run() then returns this code.
+  void quit(int exit_code);
+  int run();
+
+ private:
+  struct Channel;
+  void create_windows();
+  WebKitWebView* create_view(const WindowConfig& config, WebKitWebView* related);
+  void register_builtin_operations();
+  void handle_message(Channel& channel, JSCValue* value, WebKitScriptMessageReply* reply);
+
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static gboolean on_main_delete(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean on_panel_focus_out(GtkWidget*, GdkEvent*, gpointer);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer);
+
+  ShellOptions options_;
+  const CommandRegistry& commands_;
+  CommandRegistry shell_operations_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitSettings> settings_;
+  std::vector<std::unique_ptr<WebWindow>> windows_;
+  std::vector<std::unique_ptr<Channel>> channels_;
+  std::function<void()> panel_focus_lost_;
+  GMainLoop* loop_ = nullptr;
+  int exit_code_ = 0;
+};
+
+}  // namespace velmora::gtk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "app/window_table.hpp"
+
+namespace velmora::gtk {
+
+// One toplevel window holding one web view, created from a row of the window table.
+// The window lives as long as the process: closing only hides it.
+class WebWindow {
+ public:
+  WebWindow(const WindowConfig& config, WebKitWebView* view);
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  const std::string& label() const { return label_; }
+  GtkWindow* window() const { return GTK_WINDOW(window_); }
+  WebKitWebView* view() const { return view_; }
+
+  void show_and_focus();
+  void hide();
+  bool visible() const;
+
+  void set_size(LogicalSize size);
+  void set_min_size(std::optional<LogicalSize> size);
+  void centre();
+  // Starts a native move with the mouse button that was pressed last inside the page.
+  bool start_dragging();
+
+ private:
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+
+  std::string label_;
+  bool resizable_;
+  GtkWidget* window_;
+  WebKitWebView* view_;
+  struct Press {
+    guint button;
+    gint x_root;
+    gint y_root;
+    guint32 time;
+  };
+  std::optional<Press> last_press_;
+};
+
+}  // namespace velmora::gtk
