@@ -4,14 +4,19 @@ import {
   addMonths,
   addYears,
   dateKey,
+  dayNumber,
   daysBetween,
+  daysInMonth,
+  fromDayNumber,
   isoDayNumber,
   parseYmd,
   timestamp,
+  toTime,
   weekStart,
   weekStartDate,
   ymdKey,
 } from "./dates";
+import { useTimeZone } from "./testTimeZone";
 
 describe("timestamp", () => {
   it.each<[unknown, number]>([
@@ -23,6 +28,12 @@ describe("timestamp", () => {
     ["1700000000", 1_700_000_000_000],
     ["2024-01-02T03:04:05Z", Date.UTC(2024, 0, 2, 3, 4, 5)],
     ["not a date", 0],
+    // Free text and impossible days name no time, though the engine's parser would accept them.
+    ["Task 12", 0],
+    ["hello 2025", 0],
+    ["2025-02-30T00:00:00Z", 0],
+    ["2025-03-01T08:00:00+08:00", Date.UTC(2025, 2, 1)],
+    ["2025-03-01 08:00:00.250-0130", Date.UTC(2025, 2, 1, 9, 30, 0, 250)],
     [Number.NaN, 0],
     [{}, 0],
   ])("%j reads as %d", (input, expected) => {
@@ -68,5 +79,49 @@ describe("year-month-day arithmetic", () => {
     expect(parseYmd("2025-02-30")).toBeNull();
     expect(parseYmd("20250228")).toBeNull();
     expect(parseYmd(42)).toBeNull();
+  });
+});
+
+describe("local readings of texts without a zone", () => {
+  it("reads a bare date and a zoneless date-time as local time", () => {
+    expect(timestamp("2025-03-01")).toBe(new Date(2025, 2, 1).getTime());
+    expect(timestamp("2025-03-01T08:15")).toBe(new Date(2025, 2, 1, 8, 15).getTime());
+  });
+});
+
+describe("calendar day numbers", () => {
+  it("round-trip every day across four centuries and count from 1970-01-01", () => {
+    expect(dayNumber({ y: 1970, m: 1, d: 1 })).toBe(0);
+    expect(dayNumber({ y: 2000, m: 3, d: 1 })).toBe(11_017);
+    const first = dayNumber({ y: 1900, m: 1, d: 1 });
+    const broken: number[] = [];
+    let expected = { y: 1900, m: 1, d: 1 };
+    for (let day = first; day < first + 146_097; day += 1) {
+      const record = fromDayNumber(day);
+      if (dayNumber(record) !== day || ymdKey(record) !== ymdKey(expected)) broken.push(day);
+      expected = expected.d < daysInMonth(expected.y, expected.m)
+        ? { ...expected, d: expected.d + 1 }
+        : expected.m < 12 ? { y: expected.y, m: expected.m + 1, d: 1 } : { y: expected.y + 1, m: 1, d: 1 };
+    }
+    expect(broken).toEqual([]);
+  });
+
+  it("handles years before 100, which Date's constructor would move to the 1900s", () => {
+    expect(ymdKey(addDays({ y: 4, m: 2, d: 28 }, 1))).toBe("0004-02-29");
+    expect(daysInMonth(100, 2)).toBe(28);
+    expect(new Date(toTime({ y: 50, m: 6, d: 1 })).getFullYear()).toBe(50);
+    expect(isoDayNumber({ y: 1, m: 1, d: 1 })).toBe(1);
+  });
+});
+
+describe("daylight-saving days", () => {
+  useTimeZone("America/New_York");
+
+  it("count a 23-hour and a 25-hour day as one day each", () => {
+    expect(daysBetween({ y: 2025, m: 3, d: 8 }, { y: 2025, m: 3, d: 10 })).toBe(2);
+    expect(daysBetween({ y: 2025, m: 11, d: 1 }, { y: 2025, m: 11, d: 3 })).toBe(2);
+    expect(ymdKey(addDays({ y: 2025, m: 3, d: 9 }, 1))).toBe("2025-03-10");
+    expect(toTime({ y: 2025, m: 3, d: 10 }) - toTime({ y: 2025, m: 3, d: 9 })).toBe(23 * 3_600_000);
+    expect(dateKey(weekStart(new Date(2025, 2, 12, 12)))).toBe("2025-03-10");
   });
 });

@@ -13,8 +13,63 @@ export function timestamp(value: unknown): number {
   if (trimmed === "") return 0;
   const asNumber = Number(trimmed);
   if (Number.isFinite(asNumber)) return numericTimestamp(asNumber);
-  const parsed = Date.parse(trimmed);
-  return Number.isFinite(parsed) ? parsed : 0;
+  return isoTimestamp(trimmed);
+}
+
+// Date-time texts: "YYYY-MM-DD", optionally "T" or a blank and hh:mm[:ss[.fff]], optionally a zone.
+const ISO_DATE_TIME = new RegExp(
+  "^(\\d{4})-(\\d{2})-(\\d{2})" +
+    "(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d{1,9}))?)?(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$",
+  "i",
+);
+
+/**
+ * Only ISO 8601 texts name a time. The engine's own parser also accepts free text ("Task 12"
+ * reads as a day in 2001) and rolls impossible days over (30 February becomes 2 March), which
+ * would turn a stray string into a real date. A text without a zone, the bare date included, is
+ * local time: the engine would read a bare date as UTC and move it a day back west of Greenwich.
+ */
+function isoTimestamp(text: string): number {
+  const match = ISO_DATE_TIME.exec(text);
+  if (!match) return 0;
+  const [y, m, d] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  const hour = Number(match[4] ?? 0);
+  const minute = Number(match[5] ?? 0);
+  const second = Number(match[6] ?? 0);
+  const millis = Math.floor(Number(`0.${match[7] ?? "0"}`) * 1000);
+  if (m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return 0;
+  if (hour > 24 || minute > 59 || second > 59 || (hour === 24 && minute + second + millis > 0)) {
+    return 0;
+  }
+  const zone = match[8];
+  if (zone === undefined) {
+    const local = localMidnight(y, m, d);
+    local.setHours(hour, minute, second, millis);
+    return local.getTime();
+  }
+  const utc = new Date(0);
+  utc.setUTCFullYear(y, m - 1, d);
+  utc.setUTCHours(hour, minute, second, millis);
+  return utc.getTime() - zoneOffsetMinutes(zone) * 60_000;
+}
+
+function zoneOffsetMinutes(zone: string): number {
+  if (zone.toUpperCase() === "Z") return 0;
+  const digits = zone.slice(1).replace(":", "");
+  const minutes = Number(digits.slice(0, 2)) * 60 + Number(digits.slice(2) || 0);
+  return zone[0] === "-" ? -minutes : minutes;
+}
+
+/**
+ * Local midnight of a calendar day. `new Date(y, m, d)` would read years 0 to 99 as 1900 to
+ * 1999, so the year is set on its own.
+ */
+function localMidnight(year: number, month: number, day: number): Date {
+  if (year >= 100) return new Date(year, month - 1, day);
+  const date = new Date(2000, 0, 1);
+  date.setFullYear(year, month - 1, day);
+  date.setHours(0, 0, 0, 0);
+  return date;
 }
 
 function numericTimestamp(value: number): number {
@@ -23,11 +78,12 @@ function numericTimestamp(value: number): number {
 }
 
 function pad2(value: number): string {
-  return String(value).padStart(2, "0");
+  return value < 10 && value >= 0 ? `0${value}` : String(value);
 }
 
 function formatKey(year: number, month: number, day: number): string {
-  return `${String(year).padStart(4, "0")}-${pad2(month)}-${pad2(day)}`;
+  const yearText = year >= 1000 ? String(year) : String(year).padStart(4, "0");
+  return `${yearText}-${pad2(month)}-${pad2(day)}`;
 }
 
 /** Local "YYYY-MM-DD" of a date object or a timestamp-like value ("" when it names no time). */
@@ -41,14 +97,14 @@ export function dateKey(value: Date | unknown): string {
 /** Local midnight that begins the day of a date or timestamp. */
 export function dayStart(value: Date | number): number {
   const date = new Date(value instanceof Date ? value.getTime() : value);
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
+  return localMidnight(date.getFullYear(), date.getMonth() + 1, date.getDate()).getTime();
 }
 
 /** Local Monday 00:00:00.000 of the week that contains the timestamp. */
 export function weekStart(value: Date | number): number {
   const date = new Date(dayStart(value));
   const offset = (date.getDay() + 6) % 7;
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate() - offset).getTime();
+  return localMidnight(date.getFullYear(), date.getMonth() + 1, date.getDate() - offset).getTime();
 }
 
 export interface Ymd {
@@ -90,7 +146,7 @@ export function ymdCompare(a: Ymd, b: Ymd): number {
 }
 
 export function toTime(value: Ymd): number {
-  return new Date(value.y, value.m - 1, value.d).getTime();
+  return localMidnight(value.y, value.m, value.d).getTime();
 }
 
 export function fromTime(time: number): Ymd {
@@ -99,7 +155,8 @@ export function fromTime(time: number): Ymd {
 
 export function millisToYmd(value: unknown): Ymd | null {
   const time = timestamp(value);
-  return time === 0 ? null : fromTime(time);
+  // Beyond the Date range a time has no calendar day; a NaN record would loop callers forever.
+  return time === 0 || !Number.isFinite(new Date(time).getTime()) ? null : fromTime(time);
 }
 
 /** Whole days from a to b; rounding keeps 23- and 25-hour days at one day. */
@@ -108,11 +165,62 @@ export function daysBetween(a: Ymd, b: Ymd): number {
 }
 
 export function addDays(value: Ymd, days: number): Ymd {
-  return ymd(new Date(value.y, value.m - 1, value.d + days));
+  return fromDayNumber(dayNumber(value) + days);
+}
+
+const MONTH_LENGTHS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+export function isLeapYear(year: number): boolean {
+  return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
 }
 
 export function daysInMonth(year: number, month: number): number {
-  return new Date(year, month, 0).getDate();
+  return month === 2 && isLeapYear(year) ? 29 : MONTH_LENGTHS[month - 1];
+}
+
+// Calendar day numbers count days of the proleptic Gregorian calendar from 1970-01-01 (day 0).
+// They know no clock or time zone, so stepping them gives the next calendar date even on a night
+// the clocks change; hot loops such as the occurrence walk step them instead of Date objects.
+
+/** Day number of a record (1970-01-01 is 0). */
+export function dayNumber(value: Ymd): number {
+  const y = value.m <= 2 ? value.y - 1 : value.y;
+  const era = Math.floor(y / 400);
+  const yearOfEra = y - era * 400;
+  const monthFromMarch = (value.m + 9) % 12;
+  const dayOfYear = Math.floor((153 * monthFromMarch + 2) / 5) + value.d - 1;
+  const dayOfEra =
+    yearOfEra * 365 + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100) + dayOfYear;
+  return era * 146_097 + dayOfEra - 719_468;
+}
+
+/** Day number of the local calendar day that contains an instant (epoch milliseconds). */
+export function localDayNumber(time: number): number {
+  const offsetMinutes = new Date(time).getTimezoneOffset();
+  return Math.floor((time - offsetMinutes * 60_000) / DAY_MS);
+}
+
+/** Timestamp of local midnight at the start of a day number's day. */
+export function dayNumberTime(day: number): number {
+  return toTime(fromDayNumber(day));
+}
+
+/** Record of a day number. */
+export function fromDayNumber(days: number): Ymd {
+  const z = days + 719_468;
+  const era = Math.floor(z / 146_097);
+  const dayOfEra = z - era * 146_097;
+  const yearOfEra = Math.floor(
+    (dayOfEra - Math.floor(dayOfEra / 1460) + Math.floor(dayOfEra / 36_524) -
+      Math.floor(dayOfEra / 146_096)) /
+      365,
+  );
+  const dayOfYear =
+    dayOfEra - (365 * yearOfEra + Math.floor(yearOfEra / 4) - Math.floor(yearOfEra / 100));
+  const monthFromMarch = Math.floor((5 * dayOfYear + 2) / 153);
+  const d = dayOfYear - Math.floor((153 * monthFromMarch + 2) / 5) + 1;
+  const m = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+  return { y: yearOfEra + era * 400 + (m <= 2 ? 1 : 0), m, d };
 }
 
 /** Month steps clamp the day to the target month (31 Jan + 1 month = end of Feb). */
@@ -129,8 +237,13 @@ export function addYears(value: Ymd, years: number): Ymd {
 
 /** 1 (Monday) to 7 (Sunday). */
 export function isoDayNumber(value: Ymd): number {
-  const day = new Date(value.y, value.m - 1, value.d).getDay();
-  return day === 0 ? 7 : day;
+  return isoDayOfDayNumber(dayNumber(value));
+}
+
+/** 1 (Monday) to 7 (Sunday) of a calendar day number. */
+export function isoDayOfDayNumber(day: number): number {
+  // Day 0 (1970-01-01) was a Thursday.
+  return ((((day + 3) % 7) + 7) % 7) + 1;
 }
 
 export function weekStartDate(value: Ymd): Ymd {
