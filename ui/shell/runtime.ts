@@ -129,6 +129,16 @@ export function updaterCall<T = unknown>(op: string, args: Record<string, unknow
   return shell<T>(`updater_${op}`, args);
 }
 
+/**
+ * The service base URL the host was configured with (its build setting, or the self-hosting
+ * override); the host's relay reaches no other origin. Null outside the host.
+ */
+export async function getApiBase(): Promise<string | null> {
+  if (!isDesktopRuntime()) return null;
+  const config = await shell<{ apiBase?: unknown } | null>("app_config");
+  return typeof config?.apiBase === "string" ? config.apiBase : null;
+}
+
 /** Opens an outside link in the system browser (host) or a new tab (browser). */
 export async function openExternal(url: string): Promise<void> {
   if (isDesktopRuntime()) {
