@@ -1,0 +1,109 @@
+import type { EntityRecord, SyncArrayKey, SyncCollections, SyncData } from "../entities";
+import {
+  changed,
+  countdownUpload,
+  goalUpload,
+  syncUpload,
+  waterUpload,
+  weightUpload,
+  type DataActionPlan,
+  type RecordChange,
+  type UploadCall,
+} from "./plan";
+
+// Restores, permanent deletions and trash clean-ups change records across many collections at
+// once. They are expressed as a lifecycle patch: whole records by collection, each replacing the
+// stored record of its id. A patch never adds records.
+
+export const LIFECYCLE_COLLECTIONS = {
+  taskLists: "task_lists",
+  taskItems: "task_items",
+  focusItems: "focus_items",
+  todos: "todos",
+  todoGroups: "todo_groups",
+  todoExecutionRecords: "todo_execution_records",
+  goals: "goals",
+  planGroups: "plan_groups",
+  plans: "plans",
+  planCompletionRecords: "plan_completion_records",
+  countdowns: "countdowns",
+  waterGoals: "water_goals",
+  waterRecords: "water_records",
+  weightGoals: "weight_goals",
+  weightRecords: "weight_records",
+} as const satisfies Record<string, SyncArrayKey>;
+
+type LifecycleName = keyof typeof LIFECYCLE_COLLECTIONS;
+
+export type LifecyclePatch = {
+  [Name in LifecycleName]?: SyncCollections[(typeof LIFECYCLE_COLLECTIONS)[Name]];
+};
+
+const LIFECYCLE_NAMES = Object.keys(LIFECYCLE_COLLECTIONS) as LifecycleName[];
+
+/** The collection with every record named in the list replaced; records not there are not added. */
+export function replaceLifecycleEntities<T extends EntityRecord>(collection: readonly T[], records?: readonly T[] | null): T[] {
+  if (!records || records.length === 0) return collection as T[];
+  const replacements = new Map(records.map((record) => [record.id, record]));
+  return collection.map((stored) => (stored && replacements.get(stored.id)) || stored);
+}
+
+export function patchLifecycleData(data: SyncData, patch: LifecyclePatch): SyncData {
+  const next: SyncData = { ...data };
+  for (const name of LIFECYCLE_NAMES) {
+    const key = LIFECYCLE_COLLECTIONS[name];
+    const collections: SyncCollections = next;
+    collections[key] = replaceLifecycleEntities<EntityRecord>(data[key], patch[name]) as never;
+  }
+  return next;
+}
+
+export function lifecyclePatchSize(patch: LifecyclePatch): number {
+  return LIFECYCLE_NAMES.reduce((size, name) => size + (patch[name]?.length ?? 0), 0);
+}
+
+const has = (...lists: (readonly unknown[] | undefined)[]) => lists.some((list) => (list?.length ?? 0) > 0);
+
+/** Only the lists that hold records, so an upload carries nothing it does not change. */
+function present<T extends object>(body: T): T {
+  return Object.fromEntries(
+    Object.entries(body).filter(([, records]) => Array.isArray(records) && records.length > 0),
+  ) as T;
+}
+
+/**
+ * The plan that commits a patch: applied in place, then each upload that has records, in the
+ * order sync, goal, countdown, water, weight. Every record of the patch is queued when one fails.
+ */
+export function lifecyclePatchPlan(patch: LifecyclePatch, success: string, failurePrefix?: string): DataActionPlan {
+  const changes: RecordChange[] = LIFECYCLE_NAMES.filter((name) => has(patch[name])).map((name) =>
+    changed(LIFECYCLE_COLLECTIONS[name], patch[name] as EntityRecord[], "existing"),
+  );
+  const uploads: UploadCall[] = [];
+  const p = patch;
+  if (has(p.taskLists, p.taskItems, p.focusItems, p.todos, p.todoGroups, p.todoExecutionRecords)) {
+    uploads.push(
+      syncUpload(
+        present({
+          task_lists: p.taskLists,
+          task_items: p.taskItems,
+          focus_items: p.focusItems,
+          todos: p.todos,
+          todo_groups: p.todoGroups,
+          todo_execution_records: p.todoExecutionRecords,
+        }),
+      ),
+    );
+  }
+  if (has(p.goals, p.planGroups, p.plans, p.planCompletionRecords)) {
+    uploads.push(
+      goalUpload(present({ goals: p.goals, plan_groups: p.planGroups, plans: p.plans, plan_completion_records: p.planCompletionRecords })),
+    );
+  }
+  if (has(p.countdowns)) uploads.push(countdownUpload(p.countdowns ?? []));
+  if (has(p.waterGoals, p.waterRecords)) uploads.push(waterUpload(present({ water_goals: p.waterGoals, water_records: p.waterRecords })));
+  if (has(p.weightGoals, p.weightRecords)) {
+    uploads.push(weightUpload(present({ weight_goals: p.weightGoals, weight_records: p.weightRecords })));
+  }
+  return { changes, uploads, success, failurePrefix };
+}
