@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "command_registry.hpp"
+#include "gtk/desktop_shell.hpp"
+#include "relay/api_request_command.hpp"
+#include "relay/worker_pool.hpp"
+#include "updater/install.hpp"
+#include "updater/updater.hpp"
+
+namespace velmora::gtk {
+
+// The host's services that block on the network or the disk: the relay command and the
+// updater's shell operations. They run on worker threads; results and events go back to
+// the pages through the main loop.
+class HostServices {
+ public:
+  HostServices(std::string api_base, updater::ProcessImage image);
+  HostServices(const HostServices&) = delete;
+  HostServices& operator=(const HostServices&) = delete;
+
+  // Before the shell exists: the commands the page may call.
+  void register_commands(CommandRegistry& commands);
+  // Once the windows exist: app_config, updater_* and process_relaunch.
+  void register_shell_operations(DesktopShell& shell);
+
+ private:
+  std::string api_base_;
+  updater::ProcessImage image_;
+  updater::Updater updater_;
+  ApiRequestRunner relay_;
+  WorkerPool updater_worker_{1};  // one update at a time, in order
+};
+
+// Runs the function on the main loop (from any thread).
+void run_on_main_loop(std::function<void()> work);
+
+}  // namespace velmora::gtk
