@@ -1,12 +1,32 @@
-import { StrictMode } from "react";
+import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
+import "./shell/base.css";
+import { registerIconSet } from "./shell/iconSet";
+import { currentWindow, isDesktopRuntime } from "./shell/runtime";
+import { applyWindowBackground } from "./shell/themeTokens";
+import { installWindowDragging } from "./shell/windowDrag";
 import { isTrayWindow } from "./shell/windowKind";
-import { PlaceholderMain } from "./shell/PlaceholderMain";
-import { PlaceholderTray } from "./tray/PlaceholderTray";
+
+// Both windows load this file; each pulls in only its own application.
+const MainApp = lazy(() => import("./shell/MainApp"));
+const TrayApp = lazy(() => import("./tray/PlaceholderTray").then((module) => ({ default: module.PlaceholderTray })));
+
+void registerIconSet();
+applyWindowBackground();
 
 const container = document.getElementById("app");
 if (!container) throw new Error("App root not found");
 
+const tray = isTrayWindow();
+// The style sheet paints the main window's background only; the tray panel's window is clear.
+document.documentElement.dataset.window = tray ? "tray" : "main";
+if (isDesktopRuntime()) {
+  document.documentElement.classList.add("velmora-desktop");
+  if (!tray) installWindowDragging(document, () => currentWindow.startDragging());
+}
+
 createRoot(container).render(
-  <StrictMode>{isTrayWindow() ? <PlaceholderTray /> : <PlaceholderMain />}</StrictMode>,
+  <StrictMode>
+    <Suspense fallback={null}>{tray ? <TrayApp /> : <MainApp />}</Suspense>
+  </StrictMode>,
 );

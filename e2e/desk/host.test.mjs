@@ -12,7 +12,7 @@ import { newSession, startDriver } from "./webdriver.mjs";
 const root = resolve(import.meta.dirname, "../..");
 const binary = process.env.VELMORA_DESK_BINARY ?? join(root, "build/velmora-desk");
 const artifacts = join(root, "artifacts");
-const MAIN = /\/index\.html$/;
+const MAIN = /\/index\.html(#.*)?$/;
 const TRAY = /\/index\.html\?window=tray$/;
 
 async function waitFor(check, what, timeoutMs = 10_000) {
