@@ -1,5 +1,6 @@
 import { mdiBellOutline } from "@mdi/js";
 import type { ReactNode } from "react";
+import { GlobalSearch } from "./GlobalSearch";
 import { SvgIcon } from "./SvgIcon";
 
 interface DesktopLayoutProps {
@@ -24,7 +25,7 @@ export function DesktopLayout({ nav, search, account, toolbar, children }: Deskt
           <span className="window-dot is-yellow" />
           <span className="window-dot is-green" />
         </div>
-        <div className="desktop-topbar-search">{search}</div>
+        <div className="desktop-topbar-search">{search ?? <GlobalSearch />}</div>
         <div className="desktop-topbar-actions">
           {toolbar}
           <button type="button" className="topbar-icon-button" title="通知">
