@@ -1,3 +1,4 @@
+#include <curl/curl.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -8,7 +9,11 @@
 #include "app/app_identity.hpp"
 #include "assets/asset_bundle.hpp"
 #include "gtk/desktop_shell.hpp"
+#include "gtk/host_services.hpp"
+#include "gtk/tray_host.hpp"
+#include "relay/service_base.hpp"
 #include "storage/local_store.hpp"
+#include "updater/install.hpp"
 
 namespace {
 
@@ -27,9 +32,15 @@ std::string cache_dir() {
 
 int run(int argc, char** argv) {
   using namespace velmora;
+  // Read before anything can replace the executable: afterwards /proc/self/exe names a deleted file.
+  updater::ProcessImage image = updater::capture_process_image();
+  curl_global_init(CURL_GLOBAL_DEFAULT);
   // Names the data folders and the window class after us rather than the binary's path.
   g_set_prgname(kProgramName);
   g_set_application_name(kProductName);
+  // The tray panel opens next to the tray icon and the menu at the pointer; a Wayland client
+  // cannot place its windows, so where X11 is offered too (XWayland) the host uses it.
+  gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
 
   LocalStore store;
@@ -43,6 +54,11 @@ int run(int argc, char** argv) {
   options.data_dir = app_data_dir().string();
   options.cache_dir = cache_dir();
   gtk::DesktopShell shell(options, commands, embedded_assets());
+  gtk::TrayHost tray(shell, commands);
+  // Declared after the shell so its worker threads finish before the windows go away.
+  gtk::HostServices services(resolve_service_base(app_data_dir()), std::move(image));
+  services.register_commands(commands);
+  services.register_shell_operations(shell);
   return shell.run();
 }
 

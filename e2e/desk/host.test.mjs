@@ -1,6 +1,6 @@
 // Drives the real velmora-desk under Xvfb: windows, commands, shared storage, close-to-hide.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -25,6 +25,30 @@ async function waitFor(check, what, timeoutMs = 10_000) {
   }
 }
 
+// The reference service on a free port, with its own database; resolves once it listens.
+async function startService(home) {
+  const child = spawn(
+    process.env.VELMORA_SERVER_BINARY,
+    ["--listen", "127.0.0.1:0", "--db", join(home, "service.db"), "--mailbox", join(home, "mailbox.jsonl")],
+    { stdio: ["ignore", "pipe", "pipe"] },
+  );
+  let output = "";
+  const base = await new Promise((resolvePort, reject) => {
+    const timer = setTimeout(() => reject(new Error(`service did not start: ${output}`)), 10_000);
+    const read = (chunk) => {
+      output += chunk;
+      const match = /127\.0\.0\.1:(\d+)/.exec(output);
+      if (match && match[1] !== "0") {
+        clearTimeout(timer);
+        resolvePort(`http://127.0.0.1:${match[1]}/`);
+      }
+    };
+    child.stdout.on("data", read);
+    child.stderr.on("data", read);
+  });
+  return { base, stop: () => child.kill("SIGTERM") };
+}
+
 function visibleWindows(env, name) {
   try {
     return execFileSync("xdotool", ["search", "--onlyvisible", "--name", name], { env }).toString().trim();
@@ -38,15 +62,18 @@ describe("desktop host", () => {
   let driver;
   let session;
   let home;
+  let service;
 
   before(async () => {
     display = await startDisplay();
     home = mkdtempSync(join(tmpdir(), "velmora-e2e-"));
+    if (process.env.VELMORA_SERVER_BINARY) service = await startService(home);
     driver = await startDriver({
       ...display.env,
       XDG_DATA_HOME: join(home, "data"),
       XDG_CACHE_HOME: join(home, "cache"),
       WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+      ...(service ? { VELMORA_API_BASE: service.base } : {}),
     });
     session = await newSession(driver, binary);
     await session.setTimeouts({ script: 15_000 });
@@ -58,6 +85,7 @@ describe("desktop host", () => {
     await session?.close().catch(() => {});
     driver?.stop();
     await display?.stop();
+    service?.stop();
   });
 
   it("starts with the main window shown and the tray panel hidden", async () => {
@@ -144,6 +172,20 @@ describe("desktop host", () => {
       "storage event",
     );
     assert.deepEqual(events, [["velmora_e2e", "来自主窗口"]]);
+  });
+
+  it("relays service requests and refuses other origins", async (t) => {
+    if (!service) return t.skip("set VELMORA_SERVER_BINARY to run the relay against the reference service");
+    await session.use(MAIN);
+    const answer = await session.invoke("api_request", {
+      input: { baseUrl: service.base, path: "api/auth/send-email-code", method: "POST", body: { email: "e2e@example.com" } },
+    });
+    assert.equal(answer.ok, true, JSON.stringify(answer));
+    assert.equal(answer.value.success, true);
+    assert.equal(answer.value.data.is_new_email, true);
+    const refused = await session.invoke("api_request", { input: { baseUrl: "http://127.0.0.1:9/", path: "api/x" } });
+    assert.equal(refused.ok, false);
+    assert.match(refused.error, /^网络请求失败: /);
   });
 
   it("refuses to navigate the window to another origin", async () => {

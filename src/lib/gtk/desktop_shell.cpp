@@ -7,6 +7,7 @@
 
 #include "app/app_identity.hpp"
 #include "gtk/asset_scheme.hpp"
+#include "tray/tray_platform.hpp"
 
 namespace velmora::gtk {
 namespace {
@@ -305,7 +306,11 @@ void DesktopShell::register_builtin_operations() {
   });
   shell_operations_.add("window_label", [](const Json& args) { return args.at("window"); });
   shell_operations_.add("window_set_size", [=](const Json& args) {
-    window_of(args).set_size(size_of(args));
+    WebWindow& target = window_of(args);
+    LogicalSize size = size_of(args);
+    // The tray panel chooses its height; its width is fixed.
+    if (target.label() == kTrayPanelWindow) size.width = kTrayPanelLogicalWidth;
+    target.set_size(size);
     return Json(nullptr);
   });
   shell_operations_.add("window_set_min_size", [=](const Json& args) {
