@@ -1,4 +1,8 @@
-import type { ReactNode } from "react";
+import { lazy, Suspense, type ReactNode } from "react";
+import { useAppState } from "../data/AppStateProvider";
+
+// Loaded on its own: it shows nothing until well after the first paint.
+const DesktopUpdatePrompt = lazy(() => import("./DesktopUpdatePrompt"));
 
 // Places in the main application's composition that features built elsewhere plug into. Each
 // starts as a pass-through; the feature replaces its entry here and nothing else changes.
@@ -15,5 +19,10 @@ export function TrayBridgeSlot() {
 
 /** Offers a newer version of the desktop app when one is published. */
 export function UpdatePromptSlot() {
-  return null;
+  const { state } = useAppState();
+  return (
+    <Suspense fallback={null}>
+      <DesktopUpdatePrompt baseUrl={state.apiBase} />
+    </Suspense>
+  );
 }
