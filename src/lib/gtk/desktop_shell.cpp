@@ -129,9 +129,9 @@ WebKitWebView* DesktopShell::create_view(const WindowConfig& config, WebKitWebVi
   }
   // Sharing one web process between the views saves memory; it needs the related view.
   GObject* view = related
+                      // A related view takes its automation flag from the view it is related to.
                       ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                                           settings_.get(), "user-content-manager", content,
-                                                           "is-controlled-by-automation", options_.automation, nullptr))
+                                                           settings_.get(), "user-content-manager", content, nullptr))
                       : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                            "settings", settings_.get(), "user-content-manager", content,
                                                            "is-controlled-by-automation", options_.automation, nullptr));
