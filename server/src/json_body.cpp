@@ -1,0 +1,47 @@
+#include "json_body.hpp"
+
+#include "api_error.hpp"
+
+namespace velmora::server {
+
+bool within_json_depth(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::string required_string(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) {
+    throw bad_request(std::string("缺少字段 ") + key);
+  }
+  if (!found->is_string()) throw bad_request(std::string("字段 ") + key + " 必须是字符串");
+  return found->get<std::string>();
+}
+
+bool optional_bool(const Json& object, const char* key, bool fallback) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return fallback;
+  if (!found->is_boolean()) throw bad_request(std::string("字段 ") + key + " 必须是布尔值");
+  return found->get<bool>();
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,135 @@
+#include "sync_domains.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "api_error.hpp"
+#include "sync_rules.hpp"
+
+namespace velmora::server {
+namespace {
+
+// Ids are client-made UUIDs; anything this long is not one and would only bloat the index.
+constexpr std::size_t kMaxIdLength = 200;
+
+const std::vector<std::string>& all_collections() {
+  static const std::vector<std::string> keys = {"focus_items",
+                                                "focus_sessions",
+                                                "focus_point_records",
+                                                "task_lists",
+                                                "task_items",
+                                                "event_records",
+                                                "todos",
+                                                "todo_groups",
+                                                "todo_execution_records",
+                                                "goals",
+                                                "plan_groups",
+                                                "plans",
+                                                "plan_completion_records",
+                                                "countdowns",
+                                                "water_goals",
+                                                "water_records",
+                                                "weight_goals",
+                                                "weight_records"};
+  return keys;
+}
+
+std::optional<IncomingRecord> read_record(const std::string& collection,
+                                          const OrderedJson& record) {
+  if (!record.is_object()) return std::nullopt;
+  const auto id = record.find("id");
+  if (id == record.end() || !id->is_string()) return std::nullopt;
+  const auto& id_text = id->get_ref<const std::string&>();
+  if (id_text.empty() || id_text.size() > kMaxIdLength) return std::nullopt;
+  const auto updated_at = record.find("updated_at");
+  return IncomingRecord{collection, id_text,
+                        updated_at == record.end() ? 0 : time_in_ms(*updated_at), record.dump()};
+}
+
+}  // namespace
+
+const std::vector<SyncDomain>& sync_domains() {
+  static const std::vector<SyncDomain> domains = {
+      {"sync",
+       {"focus_items", "focus_sessions", "focus_point_records", "event_records", "task_lists",
+        "task_items", "todos", "todo_groups", "todo_execution_records"}},
+      {"task", {"task_lists", "task_items"}},
+      {"todo", {"todos", "todo_groups", "todo_execution_records"}},
+      {"goal", {"goals", "plan_groups", "plans", "plan_completion_records"}},
+      {"water", {"water_goals", "water_records"}},
+      {"weight", {"weight_goals", "weight_records"}},
+      {"countdown", {"countdowns"}},
+  };
+  return domains;
+}
+
+const SyncDomain* find_sync_domain(std::string_view name) {
+  for (const SyncDomain& domain : sync_domains()) {
+    if (domain.name == name) return &domain;
+  }
+  return nullptr;
+}
+
+bool is_sync_collection(std::string_view key) {
+  const auto& keys = all_collections();
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+ParsedUpload parse_upload(const OrderedJson& body) {
+  if (!body.is_object()) throw bad_request("请求体必须是 JSON 对象");
+  // Check every collection before reading any, so a refused body writes nothing.
+  for (const std::string& key : all_collections()) {
+    const auto found = body.find(key);
+    if (found != body.end() && !found->is_array()) {
+      throw bad_request("字段 " + key + " 必须是数组");
+    }
+  }
+  ParsedUpload upload;
+  for (const std::string& key : all_collections()) {
+    const auto found = body.find(key);
+    if (found == body.end()) continue;
+    for (const OrderedJson& record : *found) {
+      if (auto parsed = read_record(key, record)) {
+        upload.records.push_back(std::move(*parsed));
+      } else {
+        ++upload.skipped;
+      }
+    }
+  }
+  return upload;
+}
+
+std::string download_answer(const SyncDomain& domain, const DownloadPage& page, std::int64_t cursor,
+                            std::optional<std::int64_t> sync_time, bool paged) {
+  std::map<std::string_view, std::vector<const std::string*>> grouped;
+  std::size_t size = 128;
+  for (const DownloadedRecord& record : page.records) {
+    grouped[record.collection].push_back(&record.body);
+    size += record.body.size() + 1;
+  }
+  std::string out;
+  out.reserve(size + domain.collections.size() * 32);
+  out += R"({"success":true,"message":"","data":{)";
+  for (const std::string& collection : domain.collections) {
+    out += '"';
+    out += collection;  // fixed key names, no escaping needed
+    out += "\":[";
+    const auto found = grouped.find(collection);
+    if (found != grouped.end()) {
+      bool first = true;
+      for (const std::string* body : found->second) {
+        if (!first) out += ',';
+        out += *body;
+        first = false;
+      }
+    }
+    out += "],";
+  }
+  out += "\"last_sync_timestamp\":" + std::to_string(cursor);
+  if (sync_time) out += ",\"sync_time\":" + std::to_string(*sync_time);
+  if (paged) out += std::string(",\"has_more\":") + (page.has_more ? "true" : "false");
+  out += "}}";
+  return out;
+}
+
+}  // namespace velmora::server

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "secrets.hpp"
+#include "server_fixture.hpp"
+#include "sqlite_store.hpp"
+
+namespace velmora::server {
+namespace {
+
+using testing::kStart;
+using testing::TempDir;
+
+IncomingRecord record(const std::string& collection, const std::string& id, std::int64_t updated_at,
+                      const std::string& name = "") {
+  Json body = {{"id", id}, {"name", name}};
+  if (updated_at) body["updated_at"] = updated_at;
+  return {collection, id, updated_at, body.dump()};
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  User add_user(const std::string& email) {
+    return store_.sign_in(User{0, random_uuid(), email, "n"},
+                          TokenGrant{hash_secret(random_token()), kStart + 1000}, kStart);
+  }
+  std::vector<DownloadedRecord> all(const User& user, std::int64_t after = 0) {
+    return store_.download(user.key, {"todos", "goals"}, after, std::nullopt).records;
+  }
+
+  TempDir dir_;
+  SqliteStore store_{dir_.file("store.db")};
+};
+
+TEST_F(StoreTest, StampsIncreaseStrictlyWhenTheClockStandsStillOrStepsBack) {
+  const User user = add_user("a@example.com");
+  store_.upload(user.key, {record("todos", "1", 5), record("todos", "2", 5)}, kStart);
+  store_.upload(user.key, {record("goals", "3", 5)}, kStart);
+  store_.upload(user.key, {record("todos", "4", 5)}, kStart - 50'000);
+  const auto records = all(user);
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].stamp, kStart);  // reads like epoch milliseconds
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    EXPECT_GT(records[i].stamp, records[i - 1].stamp);
+  }
+  EXPECT_EQ(store_.download(user.key, {"todos"}, 0, std::nullopt).latest_stamp,
+            records.back().stamp);
+  // A clock ahead again takes over.
+  store_.upload(user.key, {record("todos", "5", 5)}, kStart + 90'000);
+  EXPECT_EQ(all(user).back().stamp, kStart + 90'000);
+}
+
+struct WriterCase {
+  const char* name;
+  std::int64_t stored;
+  std::int64_t incoming;
+  bool replaced;
+  friend void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class LastWriterTest : public StoreTest, public ::testing::WithParamInterface<WriterCase> {};
+
+TEST_P(LastWriterTest, TheLaterUpdatedAtWinsAndATieGoesToTheUpload) {
+  const WriterCase& c = GetParam();
+  const User user = add_user("a@example.com");
+  store_.upload(user.key, {record("todos", "t", c.stored, "stored")}, kStart);
+  const UploadOutcome outcome =
+      store_.upload(user.key, {record("todos", "t", c.incoming, "incoming")}, kStart + 1);
+  const auto records = all(user);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(Json::parse(records[0].body).at("name"), c.replaced ? "incoming" : "stored");
+  EXPECT_EQ(outcome.stored, c.replaced ? 1 : 0);
+  EXPECT_EQ(outcome.stale, c.replaced ? 0 : 1);
+  // A refused upload changes nothing, not even the record's stamp.
+  EXPECT_EQ(records[0].stamp, c.replaced ? kStart + 1 : kStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LastWriterTest,
+                         ::testing::Values(WriterCase{"older", 2000, 1000, false},
+                                           WriterCase{"newer", 1000, 2000, true},
+                                           WriterCase{"tie", 1000, 1000, true},
+                                           WriterCase{"incoming_undated", 1000, 0, true},
+                                           WriterCase{"stored_undated", 0, 1000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, ABatchWithTwoVersionsOfOneRecordEndsOnTheNewest) {
+  const User user = add_user("a@example.com");
+  store_.upload(user.key, {record("todos", "t", 100, "old"), record("todos", "t", 200, "new")},
+                kStart);
+  store_.upload(user.key, {record("todos", "u", 200, "new"), record("todos", "u", 100, "old")},
+                kStart);
+  for (const auto& r : all(user)) EXPECT_EQ(Json::parse(r.body).at("name"), "new") << r.body;
+}
+
+TEST_F(StoreTest, UsersSeeAndChangeOnlyTheirOwnRecords) {
+  const User alice = add_user("alice@example.com");
+  const User bob = add_user("bob@example.com");
+  store_.upload(alice.key, {record("todos", "same-id", 100, "alice")}, kStart);
+  store_.upload(bob.key, {record("todos", "same-id", 50, "bob")}, kStart + 1);
+
+  // Bob's older record did not lose against Alice's: they are different rows.
+  const auto alices = all(alice);
+  const auto bobs = all(bob);
+  ASSERT_EQ(alices.size(), 1u);
+  ASSERT_EQ(bobs.size(), 1u);
+  EXPECT_EQ(Json::parse(alices[0].body).at("name"), "alice");
+  EXPECT_EQ(Json::parse(bobs[0].body).at("name"), "bob");
+  // Bob's writes do not move Alice's stamps.
+  EXPECT_EQ(store_.download(alice.key, {"todos"}, 0, std::nullopt).latest_stamp, kStart);
+}
+
+TEST_F(StoreTest, DownloadsFromACursorAndInPages) {
+  const User user = add_user("a@example.com");
+  for (int i = 0; i < 5; ++i) {
+    store_.upload(user.key, {record(i % 2 ? "goals" : "todos", std::to_string(i), 1)}, kStart);
+  }
+  store_.upload(user.key, {record("countdowns", "other-domain", 1)}, kStart);
+  const auto records = all(user);
+  ASSERT_EQ(records.size(), 5u);  // the countdown is not in the asked collections
+
+  const auto after_second = all(user, records[1].stamp);
+  ASSERT_EQ(after_second.size(), 3u);
+  EXPECT_EQ(after_second.front().stamp, records[2].stamp);
+
+  const DownloadPage first = store_.download(user.key, {"todos", "goals"}, 0, 2);
+  EXPECT_EQ(first.records.size(), 2u);
+  EXPECT_TRUE(first.has_more);
+  const DownloadPage last =
+      store_.download(user.key, {"todos", "goals"}, first.records.back().stamp, 3);
+  EXPECT_EQ(last.records.size(), 3u);
+  EXPECT_FALSE(last.has_more);
+}
+
+TEST_F(StoreTest, ACursorDownloadRunningBesideUploadsNeverSkipsARecord) {
+  const User user = add_user("a@example.com");
+  constexpr int kBatches = 150;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int batch = 0; batch < kBatches; ++batch) {
+      std::vector<IncomingRecord> records;
+      for (int i = 0; i < 4; ++i) {
+        records.push_back(record("todos", std::to_string(batch * 4 + i), 1));
+      }
+      store_.upload(user.key, records, kStart);
+    }
+    done = true;
+  });
+  std::set<std::string> seen;
+  std::int64_t cursor = 0;
+  auto pull = [&] {
+    const DownloadPage page = store_.download(user.key, {"todos"}, cursor, std::nullopt);
+    for (const auto& r : page.records) seen.insert(Json::parse(r.body).at("id"));
+    cursor = page.latest_stamp;
+  };
+  while (!done) pull();
+  writer.join();
+  pull();
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kBatches * 4));
+}
+
+TEST_F(StoreTest, UploadsArrivingTogetherAreAllWrittenAndAFailingOneAlone) {
+  constexpr int kThreads = 8;
+  constexpr int kUploads = 40;
+  std::vector<User> users;
+  for (int u = 0; u < 3; ++u) users.push_back(add_user("u" + std::to_string(u) + "@example.com"));
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kUploads; ++i) {
+        const std::string id = std::to_string(t) + "-" + std::to_string(i);
+        try {
+          // Every fifth upload of thread 0 names a user that does not exist.
+          const std::int64_t key = (t == 0 && i % 5 == 0) ? 999'999 : users[t % 3].key;
+          store_.upload(key, {record("todos", id, 1), record("goals", id, 1)}, kStart);
+        } catch (const std::exception&) {
+          ++refused;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(refused, kUploads / 5);
+  std::size_t total = 0;
+  for (const User& user : users) {
+    const auto records = all(user);
+    total += records.size();
+    for (std::size_t i = 1; i < records.size(); ++i) {
+      EXPECT_GT(records[i].stamp, records[i - 1].stamp);
+    }
+  }
+  EXPECT_EQ(total, static_cast<std::size_t>(2 * (kThreads * kUploads - kUploads / 5)));
+}
+
+TEST_F(StoreTest, TokensAndCodesAreStoredOnlyAsHashes) {
+  const std::string token = random_token();
+  store_.sign_in(User{0, random_uuid(), "a@example.com", "a"},
+                 TokenGrant{hash_secret(token), kStart + 1000}, kStart);
+  const std::string code = "493817";
+  const std::string salt = random_hex(16);
+  store_.put_email_code({"b@example.com", salt, hash_code(code, salt), kStart, kStart + 1000, 0},
+                        0);
+  ASSERT_TRUE(store_.user_by_token(hash_secret(token), kStart).has_value());
+
+  std::string bytes;
+  for (const char* suffix : {"", "-wal"}) {
+    std::ifstream in(dir_.file("store.db") + suffix, std::ios::binary);
+    bytes += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find(token), std::string::npos);
+  EXPECT_EQ(bytes.find(code), std::string::npos);
+  EXPECT_NE(bytes.find(hash_secret(token)), std::string::npos);  // the scan does see the data
+}
+
+}  // namespace
+}  // namespace velmora::server
