@@ -4,7 +4,8 @@
 // restarts into its new version).
 //
 // Compiling the host takes minutes on a small machine, so the builds live in a work folder
-// that outlives the test run (VELMORA_E2E_UPDATE_DIR, default <tmp>/velmora-e2e-update): one
+// that outlives the test run (VELMORA_E2E_UPDATE_DIR, default build/e2e-update in this checkout,
+// since a CMake tree belongs to one source folder): one
 // CMake tree per version, configured from this checkout with only the version and the key
 // set, so a later run recompiles only what changed. The key pair is made by the first run and
 // kept beside the trees; a new key would recompile both trees from scratch. Nothing of it
@@ -13,13 +14,12 @@
 // Run directly (`node desk/updateSupport.mjs`) to prepare the builds ahead of the test.
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
 export const root = resolve(import.meta.dirname, "../..");
-export const workDir = process.env.VELMORA_E2E_UPDATE_DIR ?? join(tmpdir(), "velmora-e2e-update");
+export const workDir = process.env.VELMORA_E2E_UPDATE_DIR ?? join(root, "build", "e2e-update");
 
 export const OLD_VERSION = "1.17.0";
 export const NEW_VERSION = "1.18.0";
