@@ -99,6 +99,9 @@ describe("desktop host", () => {
     assert.notEqual(visibleWindows(display.env, "^澜刻$"), "");
     assert.equal(visibleWindows(display.env, "^番茄钟$"), "");
 
+    // The application renders after its lazily loaded chunk arrives; shoot once it has.
+    await waitFor(() => session.execute("return document.querySelector('#app')?.childElementCount > 0"), "render");
+    await sleep(1500);
     // WebKit's own snapshot does not finish under Xvfb; the X server's copy of the window does.
     mkdirSync(artifacts, { recursive: true });
     const [id] = visibleWindows(display.env, "^澜刻$").split("\n");
