@@ -14,7 +14,6 @@ import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startDisplay } from "./display.mjs";
 import {
-  freePort,
   NEW_VERSION,
   OLD_VERSION,
   prepareUpdateBuilds,
@@ -23,7 +22,7 @@ import {
   startService,
   startTargetDriver,
 } from "./updateSupport.mjs";
-import { newSession } from "./webdriver.mjs";
+import { freePort, newSession } from "./webdriver.mjs";
 
 const enabled = process.env.VELMORA_E2E_UPDATE === "1";
 const SKIP_REASON =

@@ -14,9 +14,9 @@
 // Run directly (`node desk/updateSupport.mjs`) to prepare the builds ahead of the test.
 import { execFileSync, spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { join, resolve } from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
+import { freePort } from "./webdriver.mjs";
 
 export const root = resolve(import.meta.dirname, "../..");
 export const workDir = process.env.VELMORA_E2E_UPDATE_DIR ?? join(root, "build", "e2e-update");
@@ -83,17 +83,6 @@ export function prepareUpdateBuilds({ serverBinary, log = () => {} } = {}) {
   const old = buildHost(OLD_VERSION, key.publicKey, { withServer, log });
   const fresh = buildHost(NEW_VERSION, key.publicKey, { log });
   return { key, oldBinary: old.binary, newBinary: fresh.binary, server: withServer ? old.server : serverBinary };
-}
-
-export async function freePort() {
-  return new Promise((done, fail) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => done(port));
-    });
-    server.on("error", fail);
-  });
 }
 
 /** The reference service on a free port, offering the releases under `releasesDir`. */
