@@ -96,7 +96,8 @@ TEST_F(StorageTest, ClearCreatesTheFileWithNullData) {
 TEST_F(StorageTest, WritesTheExactLayoutOwnerOnly) {
   now_ = 1700000000123;
   call("storage_queue_mutation", with(user(), "item", Json::parse(R"({"id":"x","empty":{},"list":[]})")));
-  call("storage_save_snapshot", with(user(), "data", Json::parse(R"({"b":[1,{"c":"用户"}],"a":{}})")));
+  call("storage_save_snapshot",
+       with(user(), "data", Json::parse(R"({"b":[1,{"c":"用户\n  x"}],"a":{}})")));
   EXPECT_EQ(read(file()),
             "{\n"
             "  \"version\": 1,\n"
@@ -104,7 +105,7 @@ TEST_F(StorageTest, WritesTheExactLayoutOwnerOnly) {
             "    \"b\": [\n"
             "      1,\n"
             "      {\n"
-            "        \"c\": \"用户\"\n"
+            "        \"c\": \"用户\\n  x\"\n"
             "      }\n"
             "    ],\n"
             "    \"a\": {}\n"
@@ -180,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFileCase{"MissingOutbox", R"({"version":1,"data":null,"updatedAt":1})", "解析本地数据失败: "},
         BrokenFileCase{"MissingVersion", R"({"data":null,"outbox":[],"updatedAt":1})", "解析本地数据失败: "},
         BrokenFileCase{"DuplicateMember", R"({"version":1,"data":null,"data":{},"outbox":[],"updatedAt":1})",
+                       "解析本地数据失败: "},
+        BrokenFileCase{"SyntaxErrorInsideData",
+                       R"({"version":1,"data":{"a":[1,]},"outbox":[],"updatedAt":1})",
                        "解析本地数据失败: "},
         BrokenFileCase{"TrailingText", R"({"version":1,"data":null,"outbox":[],"updatedAt":1} x)",
                        "解析本地数据失败: "},

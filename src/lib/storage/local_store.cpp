@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "storage/atomic_file.hpp"
@@ -26,25 +25,39 @@ std::filesystem::path LocalStore::store_path(const std::string& user_id) const {
   return dir / store_file_name(user_id);
 }
 
-LocalStoreFile LocalStore::load_store(const std::filesystem::path& path) const {
+namespace {
+
+// One read into a buffer of the file's size; a 30 MB file through a string stream costs
+// several copies.
+std::string read_whole_file(const std::filesystem::path& path) {
+  std::ifstream input(path, std::ios::binary | std::ios::ate);
+  if (!input) throw CommandError(std::string("读取本地数据失败: ") + std::strerror(errno));
+  const std::streamoff size = input.tellg();
+  if (size < 0) throw CommandError(std::string("读取本地数据失败: ") + std::strerror(errno));
+  std::string text(static_cast<size_t>(size), '\0');
+  input.seekg(0);
+  input.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (input.bad() || input.gcount() != static_cast<std::streamsize>(text.size())) {
+    throw CommandError(std::string("读取本地数据失败: ") + std::strerror(errno));
+  }
+  return text;
+}
+
+}  // namespace
+
+LocalStoreFile LocalStore::load_store(const std::filesystem::path& path, StoreData data) const {
   std::error_code error;
   if (!std::filesystem::exists(path, error) || error) {
     LocalStoreFile fresh;
     fresh.updated_at = now_ms_();
     return fresh;
   }
-  std::ifstream input(path, std::ios::binary);
-  if (!input) throw CommandError(std::string("读取本地数据失败: ") + std::strerror(errno));
-  std::ostringstream buffer;
-  buffer << input.rdbuf();
-  if (input.bad()) throw CommandError(std::string("读取本地数据失败: ") + std::strerror(errno));
-  std::string text = std::move(buffer).str();
+  std::string text = read_whole_file(path);
   if (!is_valid_utf8(text)) throw CommandError("读取本地数据失败: 文件不是有效的 UTF-8 文本");
-  return parse_store_file(text);
+  return parse_store_file(text, data);
 }
 
-void LocalStore::save_store(const std::filesystem::path& path, const LocalStoreFile& file) const {
-  std::string bytes = serialize_store_file(file);
+void LocalStore::save_store(const std::filesystem::path& path, const std::string& bytes) const {
   try {
     write_file_atomically(path, bytes);
   } catch (const std::system_error& error) {
@@ -59,12 +72,12 @@ Json LocalStore::load_snapshot(const std::string& user_id) const {
   return load_store(path).data;
 }
 
-void LocalStore::save_snapshot(const std::string& user_id, Json data) const {
+void LocalStore::save_snapshot(const std::string& user_id, const Json& data) const {
   auto path = store_path(user_id);
-  LocalStoreFile file = load_store(path);
-  file.data = std::move(data);
+  // The old document is checked but not built: only its version and outbox are kept.
+  LocalStoreFile file = load_store(path, StoreData::kSkip);
   file.updated_at = now_ms_();
-  save_store(path, file);
+  save_store(path, serialize_store_file(file, data));
 }
 
 void LocalStore::queue_mutation(const std::string& user_id, Json item) const {
@@ -72,11 +85,11 @@ void LocalStore::queue_mutation(const std::string& user_id, Json item) const {
   LocalStoreFile file = load_store(path);
   file.outbox.push_back(std::move(item));
   file.updated_at = now_ms_();
-  save_store(path, file);
+  save_store(path, serialize_store_file(file));
 }
 
 Json LocalStore::load_outbox(const std::string& user_id) const {
-  return load_store(store_path(user_id)).outbox;
+  return load_store(store_path(user_id), StoreData::kSkip).outbox;
 }
 
 void LocalStore::clear_outbox(const std::string& user_id) const {
@@ -84,7 +97,7 @@ void LocalStore::clear_outbox(const std::string& user_id) const {
   LocalStoreFile file = load_store(path);
   file.outbox = Json::array();
   file.updated_at = now_ms_();
-  save_store(path, file);
+  save_store(path, serialize_store_file(file));
 }
 
 namespace {
@@ -103,7 +116,7 @@ std::string user_id_of(const Json& input) {
   return user_id->get<std::string>();
 }
 
-Json required_member(const Json& input, const char* key) {
+const Json& required_member(const Json& input, const char* key) {
   auto found = input.find(key);
   if (found == input.end()) throw CommandError(std::string("命令参数无效: 缺少 ") + key);
   return *found;

@@ -20,7 +20,7 @@ class LocalStore {
   explicit LocalStore(DataDirResolver data_dir = app_data_dir, Clock now_ms = wall_clock_ms);
 
   Json load_snapshot(const std::string& user_id) const;
-  void save_snapshot(const std::string& user_id, Json data) const;
+  void save_snapshot(const std::string& user_id, const Json& data) const;
   void queue_mutation(const std::string& user_id, Json item) const;
   Json load_outbox(const std::string& user_id) const;
   void clear_outbox(const std::string& user_id) const;
@@ -31,8 +31,9 @@ class LocalStore {
   static std::int64_t wall_clock_ms();
 
  private:
-  LocalStoreFile load_store(const std::filesystem::path& path) const;
-  void save_store(const std::filesystem::path& path, const LocalStoreFile& file) const;
+  LocalStoreFile load_store(const std::filesystem::path& path,
+                            StoreData data = StoreData::kRead) const;
+  void save_store(const std::filesystem::path& path, const std::string& bytes) const;
 
   DataDirResolver data_dir_;
   Clock now_ms_;

@@ -20,13 +20,20 @@ struct LocalStoreFile {
 // "sync-data-" + the id with every code point outside [A-Za-z0-9-] replaced by "_" + ".json".
 std::string store_file_name(std::string_view user_id);
 
+// Whether parsing builds the document held in `data` or only checks its syntax.
+enum class StoreData { kRead, kSkip };
+
 // Throws CommandError "解析本地数据失败: …" for anything but exactly one object with all
 // four members (extra members ignored, none repeated) and nothing but white space after it.
-LocalStoreFile parse_store_file(std::string_view text);
+// With StoreData::kSkip the whole text is still checked, but `data` comes back null: a save
+// that replaces the document need not build the old one.
+LocalStoreFile parse_store_file(std::string_view text, StoreData data = StoreData::kRead);
 
 // Two-space indented JSON, members in file order, no final newline.
 // Throws CommandError "序列化本地数据失败: …".
 std::string serialize_store_file(const LocalStoreFile& file);
+// The same with `data` written in place of file.data, so a new document is never copied.
+std::string serialize_store_file(const LocalStoreFile& file, const Json& data);
 
 bool is_valid_utf8(std::string_view text);
 
