@@ -19,11 +19,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "app/app_identity.hpp"
 #include "command_registry.hpp"
 #include "storage/local_store.hpp"
 
@@ -199,7 +199,14 @@ int run(const Options& options) {
   std::string folder_template = (options.dir / "velmora-bench-storage-XXXXXX").string();
   if (!::mkdtemp(folder_template.data())) fail_errno("mkdtemp");
   const std::filesystem::path root = folder_template;
-  const std::filesystem::path data_dir = root / "com.kelvaro.velmoradesk.desktop";
+  struct RemoveOnExit {
+    const std::filesystem::path& folder;
+    ~RemoveOnExit() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } remove_on_exit{root};
+  const std::filesystem::path data_dir = root / velmora::kBundleIdentifier;
 
   velmora::LocalStore store([&] { return data_dir; });
   CommandRegistry commands;
@@ -238,7 +245,6 @@ int run(const Options& options) {
     read_floors.push_back(watch.lap().wall);
     if (bytes.size() != file_bytes.size()) throw std::runtime_error("floor read short");
   }
-  std::filesystem::remove_all(root);
 
   const double save_ms = median_of(saves, &CallTimes::total, &Span::wall);
   const double save_cpu_ms = median_of(saves, &CallTimes::total, &Span::cpu);
