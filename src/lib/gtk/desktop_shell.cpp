@@ -7,6 +7,7 @@
 
 #include "app/app_identity.hpp"
 #include "gtk/asset_scheme.hpp"
+#include "gtk/main_loop.hpp"
 #include "tray/tray_platform.hpp"
 
 namespace velmora::gtk {
@@ -45,15 +46,7 @@ class PendingReply {
   ~PendingReply() { webkit_script_message_reply_unref(reply_); }
 
   static void deliver_later(std::shared_ptr<PendingReply> pending, CommandReply result) {
-    auto* job = new std::pair<std::shared_ptr<PendingReply>, CommandReply>(std::move(pending), std::move(result));
-    g_idle_add(
-        [](gpointer data) -> gboolean {
-          std::unique_ptr<std::pair<std::shared_ptr<PendingReply>, CommandReply>> owned(
-              static_cast<std::pair<std::shared_ptr<PendingReply>, CommandReply>*>(data));
-          owned->first->deliver(owned->second);
-          return G_SOURCE_REMOVE;
-        },
-        job);
+    run_on_main_loop([pending = std::move(pending), result = std::move(result)] { pending->deliver(result); });
   }
 
  private:
@@ -225,8 +218,10 @@ void DesktopShell::handle_message(Channel& channel, JSCValue* value, WebKitScrip
       answer(CommandReply::failure("命令格式无效"));
       return;
     }
-    commands_.dispatch(cmd->get<std::string>(), args != message.end() && args->is_object() ? *args : Json::object(),
-                       answer);
+    // Bound by reference: a snapshot argument can be tens of megabytes.
+    static const Json kNoArguments = Json::object();
+    const Json& arguments = args != message.end() && args->is_object() ? *args : kNoArguments;
+    commands_.dispatch(cmd->get<std::string>(), arguments, answer);
     return;
   }
   auto op = message.find("op");

@@ -1,21 +1,9 @@
 #include "gtk/host_services.hpp"
 
-#include <glib.h>
-
+#include "gtk/main_loop.hpp"
 #include "updater/shell_api.hpp"
 
 namespace velmora::gtk {
-
-void run_on_main_loop(std::function<void()> work) {
-  auto* job = new std::function<void()>(std::move(work));
-  g_idle_add(
-      [](gpointer data) -> gboolean {
-        std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data));
-        (*owned)();
-        return G_SOURCE_REMOVE;
-      },
-      job);
-}
 
 HostServices::HostServices(std::string api_base, updater::ProcessImage image)
     : api_base_(std::move(api_base)),

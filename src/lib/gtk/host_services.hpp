@@ -34,7 +34,4 @@ class HostServices {
   WorkerPool updater_worker_{1};  // one update at a time, in order
 };
 
-// Runs the function on the main loop (from any thread).
-void run_on_main_loop(std::function<void()> work);
-
 }  // namespace velmora::gtk
