@@ -4,9 +4,10 @@
 //   velmora_bench_storage <document.json> [--dir <folder>] [--repeat N]
 //
 // The document is the page's JSON text (the heavy-document generator's output). A call goes the
-// way the shell handles a page message: parse the message text, dispatch through the command
-// table, serialise the reply to text. The floor writes the bytes the save left in the data file
-// to a temporary file, fsyncs it and renames it over the target, in the same folder.
+// way the shell handles a page message: the message text handed to the command table, the
+// reply serialised to text. The floor writes the bytes the save left in the data file
+// to a temporary file, fsyncs it and renames it over another file of that size, in the same
+// folder.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,31 +96,18 @@ class Stopwatch {
 };
 
 struct CallTimes {
-  Span parse;     // the message text into a JSON value
-  Span dispatch;  // the command itself
+  Span dispatch;  // the message text through the command table, as the shell hands it over
   Span reply;     // the result back to text
-  Span total() const {
-    return {parse.wall + dispatch.wall + reply.wall, parse.cpu + dispatch.cpu + reply.cpu};
-  }
+  Span total() const { return {dispatch.wall + reply.wall, dispatch.cpu + reply.cpu}; }
 };
 
-// Mirrors DesktopShell::handle_message for an application command, timed in its three parts.
+// Mirrors DesktopShell::handle_message for an application command, timed in its two parts.
 CallTimes call_as_page(const CommandRegistry& commands, const std::string& text,
                        std::string& reply_text) {
   CallTimes times;
   Stopwatch watch;
-  Json message = Json::parse(text.begin(), text.end(), nullptr, false);
-  times.parse = watch.lap();
-  auto cmd = message.find("cmd");
-  auto args = message.find("args");
-  if (!message.is_object() || cmd == message.end() || !cmd->is_string()) {
-    throw std::runtime_error("malformed page message");
-  }
   CommandReply reply;
-  watch.lap();
-  commands.dispatch(cmd->get<std::string>(),
-                    args != message.end() && args->is_object() ? *args : Json::object(),
-                    [&](CommandReply result) { reply = std::move(result); });
+  commands.dispatch_message(text, [&](CommandReply result) { reply = std::move(result); });
   times.dispatch = watch.lap();
   if (!reply.ok) throw std::runtime_error("command failed: " + reply.error);
   reply_text = reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -188,10 +176,10 @@ void print_call(const char* label, const std::vector<CallTimes>& runs) {
     return median(values);
   };
   std::printf(
-      "%-28s %8.1f ms  (cpu %.1f ms: parse message %.1f, command %.1f, reply to text %.1f)\n",
+      "%-28s %8.1f ms  (cpu %.1f ms: message through the command %.1f, reply to text %.1f)\n",
       label, median_of(runs, &CallTimes::total, &Span::wall),
-      median_of(runs, &CallTimes::total, &Span::cpu), cpu(&CallTimes::parse),
-      cpu(&CallTimes::dispatch), cpu(&CallTimes::reply));
+      median_of(runs, &CallTimes::total, &Span::cpu), cpu(&CallTimes::dispatch),
+      cpu(&CallTimes::reply));
 }
 
 int run(const Options& options) {
@@ -218,6 +206,9 @@ int run(const Options& options) {
                    std::string(R"({"userId":")") + kUserId + R"(","data":)" + document + "}");
   const std::string load_text = page_message("storage_load_snapshot", user);
   const std::filesystem::path file = store.store_path(kUserId);
+  // The floor replaces a file of its own beside the data file: replacing the data file itself
+  // would make every save meet a file it did not write, which never happens in the app.
+  const std::filesystem::path floor_target = file.parent_path() / "floor-target.json";
 
   std::string reply;
   CallTimes first_save = call_as_page(commands, save_text, reply);
@@ -229,7 +220,7 @@ int run(const Options& options) {
     // Interleaved so that disk and cache drift hits both sides alike.
     saves.push_back(call_as_page(commands, save_text, reply));
     Stopwatch watch;
-    write_floor(file, file_bytes);
+    write_floor(floor_target, file_bytes);
     Span floor = watch.lap();
     write_floor_wall.push_back(floor.wall);
     write_floor_wait.push_back(floor.wall - floor.cpu);

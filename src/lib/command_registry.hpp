@@ -3,8 +3,10 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -32,18 +34,31 @@ using SyncCommand = std::function<Json(const Json& args)>;
 // Must call reply exactly once, on any thread; the registry's owner marshals it back.
 using AsyncCommand = std::function<void(const Json& args, ReplyFn reply)>;
 
+// Takes a whole sync document in `input.data`. A page's document arrives as the page's own JSON
+// text, not built (a 30 MB document costs far more to build than to pass on), with null in its
+// place in args; nullopt when the member is missing. The command checks the text itself.
+using DocumentCommand =
+    std::function<Json(const Json& args, std::optional<std::string_view> document)>;
+
 // Exact-name table of the application commands the page may call.
 class CommandRegistry {
  public:
   void add(const std::string& name, SyncCommand command);
   void add_async(const std::string& name, AsyncCommand command);
+  void add_document(const std::string& name, DocumentCommand command);
   bool contains(const std::string& name) const;
 
   // Answers unknown names and malformed arguments with an error reply instead of throwing.
   void dispatch(const std::string& name, const Json& args, ReplyFn reply) const;
+  // The same for a page's message text {"cmd": name, "args": {...}}.
+  void dispatch_message(std::string_view message, ReplyFn reply) const;
 
  private:
+  // Turns what a command throws into its failure reply.
+  static void run_guarded(const std::function<void()>& call, const ReplyFn& reply);
+
   std::map<std::string, AsyncCommand> commands_;
+  std::map<std::string, DocumentCommand, std::less<>> documents_;
 };
 
 }  // namespace velmora

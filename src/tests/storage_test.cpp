@@ -37,12 +37,14 @@ class StorageTest : public ::testing::Test {
     std::ofstream(file(name), std::ios::binary) << text;
   }
 
-  // Calls a command the way the page does; returns the result or "ERROR:<message>".
-  Json call(const std::string& command, Json input) {
-    Json args = Json::object();
-    args["input"] = std::move(input);
+  // Calls a command the way the page does, as message text; returns the result or
+  // "ERROR:<message>".
+  Json call(const std::string& command, const Json& input) {
+    return call_text(Json{{"cmd", command}, {"args", {{"input", input}}}}.dump());
+  }
+  Json call_text(const std::string& message) {
     Json result;
-    registry_.dispatch(command, args, [&](CommandReply reply) {
+    registry_.dispatch_message(message, [&](CommandReply reply) {
       result = reply.ok ? reply.value : Json("ERROR:" + reply.error);
     });
     return result;
@@ -226,6 +228,60 @@ TEST_F(StorageTest, WriteFailureCarriesItsPrefixAndKeepsTheOldFile) {
   std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
   EXPECT_EQ(result.get<std::string>().rfind("ERROR:写入本地数据失败: ", 0), 0u) << result;
   EXPECT_EQ(call("storage_load_snapshot", user()), Json("old"));
+}
+
+TEST_F(StorageTest, KeepsTheDocumentTextAsThePageWroteIt) {
+  // Numbers keep their spelling and white space around values goes: the page's text is indented,
+  // not rebuilt.
+  EXPECT_EQ(call_text(R"({"cmd":"storage_save_snapshot","args":{"input":{"data": [1.50, -0, 2e+3,)"
+                      R"( "\u00e9\ud83d\ude00"] ,"userId":"u1"}}})"),
+            Json(nullptr));
+  EXPECT_EQ(read(file()),
+            "{\n  \"version\": 1,\n  \"data\": [\n    1.50,\n    -0,\n    2e+3,\n"
+            "    \"\\u00e9\\ud83d\\ude00\"\n  ],\n  \"outbox\": [],\n  \"updatedAt\": 1234\n}");
+  EXPECT_EQ(call("storage_load_snapshot", user())[3], Json("é😀"));
+}
+
+TEST_F(StorageTest, RefusesABrokenDocumentAndKeepsTheFile) {
+  call("storage_save_snapshot", with(user(), "data", "old"));
+  const std::string before = read(file());
+  for (const char* data : {R"({"a":1,})", R"("\ud800")", R"([1 2])", R"(01)", "\"\x01\"", "nul"}) {
+    Json result = call_text(std::string(R"({"cmd":"storage_save_snapshot","args":{"input":{"userId":"u1","data":)") +
+                            data + "}}}");
+    EXPECT_EQ(result.get<std::string>().rfind("ERROR:命令参数无效: data 不是有效的 JSON", 0), 0u)
+        << data << " -> " << result;
+  }
+  EXPECT_EQ(call_text(R"({"cmd":"storage_save_snapshot","args":{"input":{"userId":"u1"}}})"),
+            Json("ERROR:命令参数无效: 缺少 data"));
+  EXPECT_EQ(read(file()), before);
+}
+
+TEST_F(StorageTest, SaveKeepsAnOutboxWrittenByAnotherProcess) {
+  call("storage_queue_mutation", with(user(), "item", "ours"));
+  call("storage_save_snapshot", with(user(), "data", 1));
+  // Another process replaces the file between two saves: its outbox must survive the next save.
+  write(R"({"version": 3, "data": null, "outbox": ["theirs", "and more"], "updatedAt": 5})");
+  call("storage_save_snapshot", with(user(), "data", 2));
+  EXPECT_EQ(call("storage_load_outbox", user()), Json::parse(R"(["theirs","and more"])"));
+  EXPECT_EQ(read(file()).rfind("{\n  \"version\": 3,", 0), 0u);
+}
+
+TEST(CommandRegistryTest, ReportsMalformedPageMessages) {
+  CommandRegistry registry;
+  LocalStore store([] { return std::filesystem::temp_directory_path(); }, [] { return 0; });
+  register_storage_commands(registry, store);
+  register_app_info_command(registry);
+  for (const char* message :
+       {"", "[]", "{", R"({"args":{}})", R"({"cmd":5})", R"({"cmd":"desktop_app_info",)",
+        R"({"cmd":"storage_save_snapshot","args":{"input":{"data":"x}}})"}) {
+    std::string error;
+    registry.dispatch_message(message, [&](CommandReply reply) { error = reply.error; });
+    EXPECT_EQ(error, "命令格式无效") << message;
+  }
+  Json info;
+  registry.dispatch_message(R"({"cmd":"desktop_app_info","args":7})",
+                            [&](CommandReply reply) { info = reply.value; });
+  EXPECT_EQ(info["platform"], "linux");
 }
 
 TEST(CommandRegistryTest, ReportsUnknownCommandsAndBadArguments) {

@@ -401,6 +401,17 @@ TEST_F(MainWindowTest, SetTitleWithoutAnIconFails) {
   EXPECT_FALSE(tray.tray_icon_running());
 }
 
+TEST_F(MainWindowTest, ATitleSetBeforeTheIconArrivesIsShownOnIt) {
+  tray.expect_tray_icon();
+  EXPECT_EQ(call("tray_set_title", {{"title", "24:59"}}), Json(nullptr));
+  EXPECT_EQ(call("tray_set_title", {{"title", "24:58"}}), Json(nullptr));
+  FakeIcon icon;
+  tray.set_tray_icon(&icon);
+  EXPECT_EQ(icon.titles, (std::vector<std::optional<std::string>>{"24:58"}));
+  EXPECT_EQ(icon.images, (std::vector<std::vector<std::uint8_t>>{png_of(TrayImage::running)}));
+  EXPECT_TRUE(tray.tray_icon_running());
+}
+
 TEST_F(MainWindowTest, AFailedImageSwapKeepsTheStateAndSkipsTheTitle) {
   FakeIcon icon;
   tray.set_tray_icon(&icon);

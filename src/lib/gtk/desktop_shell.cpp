@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/app_identity.hpp"
 #include "gtk/asset_scheme.hpp"
@@ -15,6 +16,8 @@ namespace {
 
 constexpr const char* kCommandChannel = "velmoraCommand";
 constexpr const char* kShellChannel = "velmoraShell";
+constexpr guint kAfterLoadMs = 200;
+constexpr guint kFirstPaintFallbackMs = 3000;
 
 bool starts_with(const char* text, std::string_view prefix) {
   return text && std::string_view(text).substr(0, prefix.size()) == prefix;
@@ -108,6 +111,7 @@ DesktopShell::DesktopShell(ShellOptions options, const CommandRegistry& commands
 }
 
 DesktopShell::~DesktopShell() {
+  if (first_paint_timer_) g_source_remove(first_paint_timer_);
   if (loop_) g_main_loop_unref(loop_);
 }
 
@@ -148,6 +152,14 @@ void DesktopShell::create_windows() {
     windows_.push_back(std::make_unique<WebWindow>(config, view));
     webkit_web_view_load_uri(view, page_url(config).c_str());
   }
+  g_signal_connect(main_window().view(), "load-changed", G_CALLBACK(on_main_load_changed), this);
+  // Should the page never finish loading, deferred start-up work still runs.
+  first_paint_timer_ = g_timeout_add(kFirstPaintFallbackMs, +[](gpointer data) {
+    auto* shell = static_cast<DesktopShell*>(data);
+    shell->first_paint_timer_ = 0;
+    shell->run_after_first_paint();
+    return G_SOURCE_REMOVE;
+  }, this);
   g_signal_connect(main_window().window(), "delete-event", G_CALLBACK(on_main_delete), this);
   g_signal_connect(tray_panel().window(), "delete-event", G_CALLBACK(on_main_delete), this);
   g_signal_connect(tray_panel().window(), "focus-out-event", G_CALLBACK(on_panel_focus_out), this);
@@ -170,6 +182,31 @@ void DesktopShell::broadcast(std::string_view event, const Json& payload) {
     webkit_web_view_evaluate_javascript(window->view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
   }
+}
+
+void DesktopShell::after_first_paint(std::function<void()> task) {
+  if (first_paint_done_) {
+    task();
+    return;
+  }
+  after_first_paint_.push_back(std::move(task));
+}
+
+void DesktopShell::on_main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* shell = static_cast<DesktopShell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || shell->first_paint_done_) return;
+  // The load event comes as the page renders; the frame reaches the screen a moment later.
+  g_timeout_add(kAfterLoadMs, +[](gpointer data) {
+    static_cast<DesktopShell*>(data)->run_after_first_paint();
+    return G_SOURCE_REMOVE;
+  }, shell);
+}
+
+void DesktopShell::run_after_first_paint() {
+  if (first_paint_done_) return;
+  first_paint_done_ = true;
+  if (first_paint_timer_) g_source_remove(std::exchange(first_paint_timer_, 0));
+  for (auto& task : std::exchange(after_first_paint_, {})) task();
 }
 
 void DesktopShell::quit(int exit_code) {
@@ -203,25 +240,15 @@ void DesktopShell::handle_message(Channel& channel, JSCValue* value, WebKitScrip
     answer(CommandReply::failure("命令格式无效"));
     return;
   }
-  char* text = jsc_value_to_string(value);
-  Json message = Json::parse(text, text + std::strlen(text), nullptr, false);
-  g_free(text);
-  if (!message.is_object()) {
-    answer(CommandReply::failure("命令格式无效"));
+  GCharPtr text(jsc_value_to_string(value));
+  if (channel.name == kCommandChannel) {
+    // A snapshot's document passes through as text: only the small rest of the message is built.
+    commands_.dispatch_message(text.get(), answer);
     return;
   }
-
-  if (channel.name == kCommandChannel) {
-    auto cmd = message.find("cmd");
-    auto args = message.find("args");
-    if (cmd == message.end() || !cmd->is_string()) {
-      answer(CommandReply::failure("命令格式无效"));
-      return;
-    }
-    // Bound by reference: a snapshot argument can be tens of megabytes.
-    static const Json kNoArguments = Json::object();
-    const Json& arguments = args != message.end() && args->is_object() ? *args : kNoArguments;
-    commands_.dispatch(cmd->get<std::string>(), arguments, answer);
+  Json message = Json::parse(text.get(), nullptr, false);
+  if (!message.is_object()) {
+    answer(CommandReply::failure("命令格式无效"));
     return;
   }
   auto op = message.find("op");

@@ -48,6 +48,11 @@ class DesktopShell {
   // Called when the panel loses focus; by default it only hides the panel.
   void set_panel_focus_lost_handler(std::function<void()> handler) { panel_focus_lost_ = std::move(handler); }
 
+  // Runs `task` once, shortly after the main window's page has loaded (so after its first
+  // paint), or after a few seconds at the latest: for start-up work the first screen should
+  // not wait for.
+  void after_first_paint(std::function<void()> task);
+
   // Ends the event loop; run() then returns this code.
   void quit(int exit_code);
   int run();
@@ -62,6 +67,8 @@ class DesktopShell {
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static gboolean on_main_delete(GtkWidget*, GdkEvent*, gpointer);
+  static void on_main_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
+  void run_after_first_paint();
   static gboolean on_panel_focus_out(GtkWidget*, GdkEvent*, gpointer);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer);
@@ -74,6 +81,9 @@ class DesktopShell {
   std::vector<std::unique_ptr<WebWindow>> windows_;
   std::vector<std::unique_ptr<Channel>> channels_;
   std::function<void()> panel_focus_lost_;
+  std::vector<std::function<void()>> after_first_paint_;
+  bool first_paint_done_ = false;
+  guint first_paint_timer_ = 0;
   GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
 };

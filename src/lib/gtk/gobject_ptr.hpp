@@ -2,6 +2,7 @@
 
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
 
 namespace velmora::gtk {
@@ -33,5 +34,11 @@ class GObjectPtr {
   explicit GObjectPtr(T* object) : object_(object) {}
   T* object_ = nullptr;
 };
+
+// Owns a string the caller must g_free.
+struct GFreeDeleter {
+  void operator()(char* text) const { g_free(text); }
+};
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 
 }  // namespace velmora::gtk

@@ -1,11 +1,14 @@
 #include "storage/local_store.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
+#include "json/utf8.hpp"
 #include "storage/atomic_file.hpp"
 
 namespace velmora {
@@ -45,6 +48,35 @@ std::string read_whole_file(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::optional<LocalStore::FileIdentity> LocalStore::identity_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::int64_t>(info.st_size),
+                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+void LocalStore::remember(const std::filesystem::path& path, std::optional<FileIdentity> identity,
+                          const LocalStoreFile& file) const {
+  std::lock_guard lock(known_mutex_);
+  if (!identity) {
+    known_.erase(path);
+    return;
+  }
+  known_[path] = KnownFile{*identity, file.version, file.outbox};
+}
+
+std::optional<LocalStoreFile> LocalStore::recall(const std::filesystem::path& path) const {
+  std::optional<FileIdentity> identity = identity_of(path);
+  std::lock_guard lock(known_mutex_);
+  auto known = known_.find(path);
+  if (!identity || known == known_.end() || !(known->second.identity == *identity)) return std::nullopt;
+  LocalStoreFile file;
+  file.version = known->second.version;
+  file.outbox = known->second.outbox;
+  return file;
+}
+
 LocalStoreFile LocalStore::load_store(const std::filesystem::path& path, StoreData data) const {
   std::error_code error;
   if (!std::filesystem::exists(path, error) || error) {
@@ -52,17 +84,24 @@ LocalStoreFile LocalStore::load_store(const std::filesystem::path& path, StoreDa
     fresh.updated_at = now_ms_();
     return fresh;
   }
+  // Taken before reading: if the file changes meanwhile, what is remembered cannot match it.
+  std::optional<FileIdentity> identity = identity_of(path);
   std::string text = read_whole_file(path);
   if (!is_valid_utf8(text)) throw CommandError("读取本地数据失败: 文件不是有效的 UTF-8 文本");
-  return parse_store_file(text, data);
+  LocalStoreFile file = parse_store_file(text, data);
+  remember(path, identity, file);
+  return file;
 }
 
-void LocalStore::save_store(const std::filesystem::path& path, const std::string& bytes) const {
+void LocalStore::save_store(const std::filesystem::path& path, const std::string& bytes,
+                            const LocalStoreFile& file) const {
   try {
     write_file_atomically(path, bytes);
   } catch (const std::system_error& error) {
+    remember(path, std::nullopt, file);
     throw CommandError("写入本地数据失败: " + error.code().message());
   }
+  remember(path, identity_of(path), file);
 }
 
 Json LocalStore::load_snapshot(const std::string& user_id) const {
@@ -72,12 +111,16 @@ Json LocalStore::load_snapshot(const std::string& user_id) const {
   return load_store(path).data;
 }
 
-void LocalStore::save_snapshot(const std::string& user_id, const Json& data) const {
+void LocalStore::save_snapshot(const std::string& user_id, std::string_view document) const {
   auto path = store_path(user_id);
-  // The old document is checked but not built: only its version and outbox are kept.
-  LocalStoreFile file = load_store(path, StoreData::kSkip);
+  // Only the old file's version and outbox are kept: its document is checked, never built, and
+  // not even read again when it is still the file we last wrote.
+  std::optional<LocalStoreFile> known = recall(path);
+  LocalStoreFile file = known ? std::move(*known) : load_store(path, StoreData::kSkip);
   file.updated_at = now_ms_();
-  save_store(path, serialize_store_file(file, data));
+  std::lock_guard lock(save_mutex_);
+  serialize_store_file_with_document(file, document, save_buffer_);
+  save_store(path, save_buffer_, file);
 }
 
 void LocalStore::queue_mutation(const std::string& user_id, Json item) const {
@@ -85,7 +128,7 @@ void LocalStore::queue_mutation(const std::string& user_id, Json item) const {
   LocalStoreFile file = load_store(path);
   file.outbox.push_back(std::move(item));
   file.updated_at = now_ms_();
-  save_store(path, serialize_store_file(file));
+  save_store(path, serialize_store_file(file), file);
 }
 
 Json LocalStore::load_outbox(const std::string& user_id) const {
@@ -97,7 +140,7 @@ void LocalStore::clear_outbox(const std::string& user_id) const {
   LocalStoreFile file = load_store(path);
   file.outbox = Json::array();
   file.updated_at = now_ms_();
-  save_store(path, serialize_store_file(file));
+  save_store(path, serialize_store_file(file), file);
 }
 
 namespace {
@@ -128,9 +171,12 @@ void register_storage_commands(CommandRegistry& registry, const LocalStore& stor
   registry.add("storage_load_snapshot", [&store](const Json& args) {
     return store.load_snapshot(user_id_of(input_of(args)));
   });
-  registry.add("storage_save_snapshot", [&store](const Json& args) {
+  registry.add_document("storage_save_snapshot", [&store](const Json& args,
+                                                         std::optional<std::string_view> document) {
     const Json& input = input_of(args);
-    store.save_snapshot(user_id_of(input), required_member(input, "data"));
+    std::string user_id = user_id_of(input);
+    if (!document) throw CommandError("命令参数无效: 缺少 data");
+    store.save_snapshot(user_id, *document);
     return Json(nullptr);
   });
   registry.add("storage_queue_mutation", [&store](const Json& args) {

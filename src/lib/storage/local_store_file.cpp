@@ -5,40 +5,13 @@
 #include <set>
 #include <vector>
 
+#include "json/json_text.hpp"
+#include "json/utf8.hpp"
+
 namespace velmora {
 namespace {
 
 constexpr std::string_view kParseError = "解析本地数据失败: ";
-
-// Decodes one code point starting at index; returns its length in bytes, or 0 when malformed.
-size_t utf8_sequence_length(std::string_view text, size_t index) {
-  const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
-  unsigned char lead = byte(index);
-  size_t length;
-  std::uint32_t code_point;
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code_point = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code_point = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (index + length > text.size()) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(index + i) & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (byte(index + i) & 0x3F);
-  }
-  static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code_point < kSmallest[length] || code_point > 0x10FFFF) return 0;
-  if (code_point >= 0xD800 && code_point <= 0xDFFF) return 0;
-  return length;
-}
 
 [[noreturn]] void parse_failure(const std::string& reason) {
   throw CommandError(std::string(kParseError) + reason);
@@ -155,25 +128,14 @@ void append_member_value(std::string& out, const Json& value) {
                   /*current_indent=*/2);
 }
 
-}  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-  for (size_t index = 0; index < text.size();) {
-    // Data files are nearly all ASCII: step over eight such bytes at a time.
-    if (std::uint64_t word; index + sizeof word <= text.size()) {
-      std::memcpy(&word, text.data() + index, sizeof word);
-      if ((word & kHighBits) == 0) {
-        index += sizeof word;
-        continue;
-      }
-    }
-    size_t length = utf8_sequence_length(text, index);
-    if (length == 0) return false;
-    index += length;
-  }
-  return true;
+// Everything after `data`.
+void append_tail(std::string& out, const LocalStoreFile& file) {
+  out += ",\n  \"outbox\": ";
+  append_member_value(out, file.outbox);
+  out += ",\n  \"updatedAt\": " + std::to_string(file.updated_at) + "\n}";
 }
+
+}  // namespace
 
 std::string store_file_name(std::string_view user_id) {
   std::string name = "sync-data-";
@@ -219,17 +181,29 @@ LocalStoreFile parse_store_file(std::string_view text, StoreData data) {
 }
 
 std::string serialize_store_file(const LocalStoreFile& file) {
-  return serialize_store_file(file, file.data);
-}
-
-std::string serialize_store_file(const LocalStoreFile& file, const Json& data) {
   try {
     std::string out = "{\n  \"version\": " + std::to_string(file.version) + ",\n  \"data\": ";
-    append_member_value(out, data);
-    out += ",\n  \"outbox\": ";
-    append_member_value(out, file.outbox);
-    out += ",\n  \"updatedAt\": " + std::to_string(file.updated_at) + "\n}";
+    append_member_value(out, file.data);
+    append_tail(out, file);
     return out;
+  } catch (const Json::exception& error) {
+    throw CommandError(std::string("序列化本地数据失败: ") + error.what());
+  }
+}
+
+void serialize_store_file_with_document(const LocalStoreFile& file, std::string_view document,
+                                        std::string& out) {
+  out.clear();
+  // Indenting adds about a third to a compact document.
+  out.reserve(document.size() + document.size() / 2 + 256);
+  out += "{\n  \"version\": " + std::to_string(file.version) + ",\n  \"data\": ";
+  try {
+    append_indented(out, document, 1);
+  } catch (const JsonTextError& error) {
+    throw CommandError(std::string("命令参数无效: data 不是有效的 JSON: ") + error.what());
+  }
+  try {
+    append_tail(out, file);
   } catch (const Json::exception& error) {
     throw CommandError(std::string("序列化本地数据失败: ") + error.what());
   }

@@ -32,9 +32,11 @@ LocalStoreFile parse_store_file(std::string_view text, StoreData data = StoreDat
 // Two-space indented JSON, members in file order, no final newline.
 // Throws CommandError "序列化本地数据失败: …".
 std::string serialize_store_file(const LocalStoreFile& file);
-// The same with `data` written in place of file.data, so a new document is never copied.
-std::string serialize_store_file(const LocalStoreFile& file, const Json& data);
-
-bool is_valid_utf8(std::string_view text);
+// The same with the JSON text `document` written in place of file.data, so a document the page
+// sends never has to be built. Throws CommandError "命令参数无效: …" when the text is not JSON.
+// Written into `out`, which is cleared first: a caller that saves often keeps one buffer, since
+// touching 40 MB of fresh memory costs more than indenting into it.
+void serialize_store_file_with_document(const LocalStoreFile& file, std::string_view document,
+                                        std::string& out);
 
 }  // namespace velmora

@@ -74,7 +74,20 @@ OpResult TrayController::tray_hide_panel() {
   return panel ? panel->hide() : OpResult::success();
 }
 
+void TrayController::set_tray_icon(TrayIcon* icon) {
+  icon_ = icon;
+  if (!icon_ || !held_title_) return;
+  std::optional<std::string> title = std::move(*held_title_);
+  held_title_.reset();
+  // Nobody is waiting for an answer any more; a failure shows as the plain icon.
+  (void)tray_set_title(title);
+}
+
 OpResult TrayController::tray_set_title(const std::optional<std::string>& title) {
+  if (!icon_ && icon_expected_) {
+    held_title_ = title;
+    return OpResult::success();
+  }
   if (!icon_) return OpResult::failure("托盘图标未初始化");
   bool running = title && !title->empty();
   if (running != tray_icon_running_) {

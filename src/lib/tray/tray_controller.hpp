@@ -41,7 +41,11 @@ class TrayController {
 
   // The backend attaches the icon once it exists; without one (the default, or null) the title
   // command fails with "托盘图标未初始化". The icon is not owned and must outlive its use here.
-  void set_tray_icon(TrayIcon* icon) { icon_ = icon; }
+  // Attaching also shows a title that was held for it (see `expect_tray_icon`).
+  void set_tray_icon(TrayIcon* icon);
+  // The backend shows its icon a little after start (after the main window's first paint);
+  // until then a title is held, answered with success, and shown once the icon is attached.
+  void expect_tray_icon() { icon_expected_ = true; }
 
   // A release of the left button on the icon, with the icon's rectangle at that moment. Shows
   // and places the panel next to the icon, or hides it when it is open.
@@ -67,6 +71,8 @@ class TrayController {
 
   TrayPlatform platform_;
   TrayIcon* icon_ = nullptr;
+  bool icon_expected_ = false;
+  std::optional<std::optional<std::string>> held_title_;
   std::uint64_t last_panel_hide_ms_ = 0;
   bool tray_icon_running_ = false;
 };
