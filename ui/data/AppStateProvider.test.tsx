@@ -201,6 +201,41 @@ describe("data actions", () => {
     expect(app.store().state.ui.message).toBe("上传失败且未能写入本地同步队列，更改目前只保存在内存中：写入失败");
   });
 
+  it("restore from the archive at once and queue every restored record when the goal upload fails", async () => {
+    const api = fakeApi();
+    api.uploadGoalData.mockRejectedValue(new ApiError("服务维护中"));
+    const { app, store } = await signedIn(
+      {
+        task_lists: [{ id: "G", type: "GOAL", status: "paused", updated_at: 1 }],
+        goals: [{ id: "g", task_list_id: "G", status: "paused", updated_at: 1 }],
+      },
+      api,
+    );
+    await act(async () => app.store().actions.restoreArchivedItem("G", "goal_task_list"));
+    expect(app.store().state.data.task_lists[0].status).toBe("active");
+    expect(api.uploadSync.mock.calls[0][1]).toEqual({ task_lists: [app.store().state.data.task_lists[0]] });
+    expect(store.outbox.map((item) => [item.entity, item.entityId])).toEqual([
+      ["task_lists", "G"],
+      ["goals", "g"],
+    ]);
+    expect(app.store().state.ui.message).toBe("已恢复到本地，稍后同步：服务维护中");
+  });
+
+  it("clear the expired trash when asked and say so", async () => {
+    const expired = Date.now() - 31 * 86_400_000;
+    const { app, api } = await signedIn({
+      todos: [
+        { id: "old", status: "deleted", updated_at: expired },
+        { id: "recent", status: "deleted", updated_at: Date.now() - 86_400_000 },
+      ],
+    });
+    await act(async () => app.store().actions.cleanupExpiredTrash());
+    const todo = (id: string) => app.store().state.data.todos.find((candidate) => candidate.id === id);
+    expect([todo("old")?.status, todo("recent")?.status]).toEqual(["permanently_deleted", "deleted"]);
+    expect(api.uploadSync.mock.calls.map((call) => call[1])).toEqual([{ todos: [todo("old")] }]);
+    expect(app.store().state.ui.message).toBe("已自动清理超过30天的项目");
+  });
+
   it("show the loading bar while a busy action uploads", async () => {
     const upload = deferred<void>();
     const api = fakeApi();

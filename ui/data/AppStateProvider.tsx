@@ -40,6 +40,7 @@ import { autoSaveSnapshot, runStartupStep, runSync, type StartupHost, type SyncA
 import { saveUiPrefs, loadUiPrefs } from "./uiPrefs";
 import { defaultStorage, type KeyValueStorage } from "./webStorage";
 import { applyChanges } from "./actions/apply";
+import * as archive from "./actions/archive";
 import * as events from "./actions/events";
 import * as focus from "./actions/focus";
 import type { FormInput } from "./actions/forms";
@@ -60,6 +61,7 @@ import {
 import { runDataAction, type ActionRuntime } from "./actions/run";
 import * as taskLists from "./actions/taskLists";
 import * as todos from "./actions/todos";
+import * as trash from "./actions/trash";
 import { CodeCooldown, WeChatQrSignIn, loginWithEmail, sendEmailCode, type SignInApi } from "./signIn";
 
 // The store of the main window: one live state, the actions that change it, and the side effects
@@ -162,6 +164,14 @@ export interface AppActions {
   checkInPlan(plan: Pick<Plan, "id">, amount: number): Void;
   updatePlanCompletionRecord(record: Pick<PlanCompletionRecord, "id">, amount: number, date: unknown): Void;
   deletePlanCompletionRecord(record: Pick<PlanCompletionRecord, "id">): Void;
+  /** Restores an archive row (its id and kind) to the active status. */
+  restoreArchivedItem(id: string, kind: string): Void;
+  /** Restores a trash row; `withList` brings a todo's deleted list back with it. */
+  restoreDeletedItem(id: string, kind: string, withList?: boolean): Void;
+  permanentlyDeleteItem(id: string, kind: string): Void;
+  emptyTrash(): Void;
+  /** Clears what has been in the trash for more than 30 days. */
+  cleanupExpiredTrash(): Void;
   /** Commits a lifecycle patch (restore, permanent deletion, trash clean-up). */
   commitLifecyclePatch(patch: LifecyclePatch, success: string, failurePrefix?: string): Void;
 }
@@ -496,6 +506,11 @@ export function AppStateProvider(props: AppStateProviderProps) {
       checkInPlan: act(plans.checkInPlan),
       updatePlanCompletionRecord: act(plans.updatePlanCompletionRecord),
       deletePlanCompletionRecord: act(plans.deletePlanCompletionRecord),
+      restoreArchivedItem: act(archive.restoreArchivedItem),
+      restoreDeletedItem: act(trash.restoreDeletedItem),
+      permanentlyDeleteItem: act(trash.permanentlyDeleteItem),
+      emptyTrash: act(trash.emptyTrash),
+      cleanupExpiredTrash: act(trash.cleanupExpiredTrash),
       commitLifecyclePatch: (patch, success, failurePrefix) =>
         perform(() => lifecyclePatchPlan(patch, success, failurePrefix)),
     };

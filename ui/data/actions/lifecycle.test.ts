@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { applyChanges } from "./apply";
-import { lifecyclePatchPlan, lifecyclePatchSize, patchLifecycleData, replaceLifecycleEntities } from "./lifecycle";
+import {
+  StatusPatchBuilder,
+  lifecyclePatchPlan,
+  lifecyclePatchSize,
+  patchLifecycleData,
+  replaceLifecycleEntities,
+} from "./lifecycle";
 import { doc, uploadShape } from "./testFixtures";
 
 describe("lifecycle patches", () => {
@@ -57,5 +63,19 @@ describe("lifecycle patches", () => {
     const plan = lifecyclePatchPlan({}, "最近删除已清空");
     expect(plan.uploads).toEqual([]);
     expect(plan.success).toBe("最近删除已清空");
+  });
+
+  it("builds status changes once per record, stamped with the one time, skipping records already there", () => {
+    const patch = new StatusPatchBuilder(9)
+      .set("focusItems", [{ id: "e" }, { id: "f", status: "Archived" }], "normal")
+      .set("taskItems", [{ id: "i" }, { id: "j", status: "paused", note: "kept" }], "active")
+      .set("todos", [{ id: "t" }, { id: "u", status: "permanently_deleted" }], "permanently_deleted")
+      .set("todos", [{ id: "t", status: "deleted" }], "permanently_deleted")
+      .build();
+    expect(patch).toEqual({
+      focusItems: [{ id: "f", status: "normal", updated_at: 9 }],
+      taskItems: [{ id: "j", status: "active", note: "kept", updated_at: 9 }],
+      todos: [{ id: "t", status: "permanently_deleted", updated_at: 9 }],
+    });
   });
 });

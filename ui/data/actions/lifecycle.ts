@@ -1,9 +1,11 @@
 import type { EntityRecord, SyncArrayKey, SyncCollections, SyncData } from "../entities";
+import { statusOf } from "../status";
 import {
   changed,
   countdownUpload,
   goalUpload,
   syncUpload,
+  touched,
   waterUpload,
   weightUpload,
   type DataActionPlan,
@@ -33,13 +35,18 @@ export const LIFECYCLE_COLLECTIONS = {
   weightRecords: "weight_records",
 } as const satisfies Record<string, SyncArrayKey>;
 
-type LifecycleName = keyof typeof LIFECYCLE_COLLECTIONS;
+export type LifecycleName = keyof typeof LIFECYCLE_COLLECTIONS;
 
 export type LifecyclePatch = {
   [Name in LifecycleName]?: SyncCollections[(typeof LIFECYCLE_COLLECTIONS)[Name]];
 };
 
-const LIFECYCLE_NAMES = Object.keys(LIFECYCLE_COLLECTIONS) as LifecycleName[];
+export const LIFECYCLE_NAMES = Object.keys(LIFECYCLE_COLLECTIONS) as LifecycleName[];
+
+/** The document's collection behind a patch list. */
+export function lifecycleCollection(data: SyncData, name: LifecycleName): EntityRecord[] {
+  return data[LIFECYCLE_COLLECTIONS[name]];
+}
 
 /** The collection with every record named in the list replaced; records not there are not added. */
 export function replaceLifecycleEntities<T extends EntityRecord>(collection: readonly T[], records?: readonly T[] | null): T[] {
@@ -60,6 +67,40 @@ export function patchLifecycleData(data: SyncData, patch: LifecyclePatch): SyncD
 
 export function lifecyclePatchSize(patch: LifecyclePatch): number {
   return LIFECYCLE_NAMES.reduce((size, name) => size + (patch[name]?.length ?? 0), 0);
+}
+
+/** The status a record of the list has when it names none: events are "normal", the rest "active". */
+function implicitStatus(name: LifecycleName): string {
+  return name === "focusItems" ? "normal" : "active";
+}
+
+/**
+ * Gathers the status changes of one lifecycle action into a patch, every record stamped with the
+ * action's one time. A record already in the wanted status is left out: re-sending it unchanged
+ * with a newer `updated_at` would win the merge over an edit another device made meanwhile.
+ * A record named twice is changed once.
+ */
+export class StatusPatchBuilder {
+  private readonly lists = new Map<LifecycleName, Map<string, EntityRecord>>();
+
+  constructor(private readonly now: number) {}
+
+  set(name: LifecycleName, records: Iterable<EntityRecord | null | undefined>, status: string): this {
+    const fallback = implicitStatus(name);
+    for (const record of records) {
+      if (!record || statusOf(record, fallback) === status) continue;
+      let list = this.lists.get(name);
+      if (!list) this.lists.set(name, (list = new Map()));
+      list.set(record.id, touched(record, { status }, this.now));
+    }
+    return this;
+  }
+
+  build(): LifecyclePatch {
+    const patch: Partial<Record<LifecycleName, EntityRecord[]>> = {};
+    for (const [name, records] of this.lists) patch[name] = [...records.values()];
+    return patch as LifecyclePatch;
+  }
 }
 
 const has = (...lists: (readonly unknown[] | undefined)[]) => lists.some((list) => (list?.length ?? 0) > 0);
