@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { JsonText } from "../shell/messageText";
 import { createBrowserLocalStore, createHostLocalStore } from "./localStore";
 import { createOutboxItem } from "./outbox";
 import { createMemoryStorage } from "./webStorage";
@@ -52,7 +53,8 @@ describe("host local store", () => {
     });
     const item = createOutboxItem("todos", "t", { id: "t" });
     const snapshot = await store.loadSnapshot("u1");
-    await store.saveSnapshot("u1", snapshot!, "ignored text");
+    await store.saveSnapshot("u1", snapshot!);
+    await store.saveSnapshot("u1", snapshot!, '{"made":"by the caller"}');
     await store.queueMutation("u1", item);
     expect(await store.loadOutbox("u1")).toEqual([]);
     await store.clearOutbox("u1");
@@ -61,6 +63,8 @@ describe("host local store", () => {
     expect(calls).toEqual([
       ["storage_load_snapshot", { input: { userId: "u1" } }],
       ["storage_save_snapshot", { input: { userId: "u1", data: snapshot } }],
+      // Text the caller already made is sent as it stands instead of serialising again.
+      ["storage_save_snapshot", { input: { userId: "u1", data: new JsonText('{"made":"by the caller"}') } }],
       ["storage_queue_mutation", { input: { userId: "u1", item } }],
       ["storage_load_outbox", { input: { userId: "u1" } }],
       ["storage_clear_outbox", { input: { userId: "u1" } }],

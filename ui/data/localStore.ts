@@ -1,3 +1,4 @@
+import { JsonText } from "../shell/messageText";
 import { invoke, isDesktopRuntime } from "../shell/runtime";
 import type { SyncData } from "./entities";
 import { parseJson } from "./json";
@@ -31,8 +32,8 @@ export function createHostLocalStore(call: InvokeFn = invoke): LocalStore {
       const data = await call("storage_load_snapshot", { input: { userId } });
       return data === null || data === undefined ? null : normalizeSyncData(data);
     },
-    async saveSnapshot(userId, data) {
-      await call("storage_save_snapshot", { input: { userId, data } });
+    async saveSnapshot(userId, data, text) {
+      await call("storage_save_snapshot", { input: { userId, data: text === undefined ? data : new JsonText(text) } });
     },
     async queueMutation(userId, item) {
       await call("storage_queue_mutation", { input: { userId, item } });

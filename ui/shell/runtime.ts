@@ -1,6 +1,8 @@
 // The only module that knows about the desktop host. Everything else calls
 // these functions and gets the plain-browser behaviour for free.
 
+import { messageText } from "./messageText";
+
 type Reply = Promise<unknown>;
 
 interface HostMessageHandler {
@@ -42,7 +44,7 @@ async function post(name: string, message: unknown): Promise<unknown> {
   if (!handler) throw "桌面运行环境不可用";
   let reply: unknown;
   try {
-    reply = await handler.postMessage(JSON.stringify(message));
+    reply = await handler.postMessage(messageText(message));
   } catch (error) {
     throw error instanceof Error ? error.message : String(error);
   }
