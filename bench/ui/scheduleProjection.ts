@@ -3,13 +3,25 @@
 // baseline measured in the same run: one linear pass over the same todos that places only each
 // todo's current occurrence.
 //
+// Each occurrence copies its todo only when its `todo` is first read, so a second figure gives the
+// projection with every copy read, as a caller that needs them all pays it.
+//
+// A last figure shows what the output alone costs: as many bare occurrence records, with their
+// date keys and occurrence keys, as the projection returns, built without any date rule. What the
+// projection takes beyond it is reading each todo's schedule and stepping its repeat rule.
+//
 //   cd ui && npx tsx ../bench/ui/scheduleProjection.ts [--scale 1] [--runs 200]
 
 import type { Todo } from "../../ui/data/entities";
 import { addDays, fromTime, weekStartDate, ymdKey } from "../../ui/schedule/dates";
-import { projectTodoOccurrences } from "../../ui/schedule/occurrences";
+import { projectTodoOccurrences, type TodoOccurrence } from "../../ui/schedule/occurrences";
 import { normalizedRepeatType } from "../../ui/schedule/repeat";
-import { todoScheduleEndDate, todoStartDate } from "../../ui/schedule/todoDates";
+import {
+  dayNumberKey,
+  keyDayNumber,
+  todoScheduleEndDate,
+  todoStartDate,
+} from "../../ui/schedule/todoDates";
 import { HEAVY_DOCUMENT_END, generateHeavyDocument } from "./heavyDocument";
 
 function argument(name: string, fallback: string): string {
@@ -20,21 +32,35 @@ function argument(name: string, fallback: string): string {
 const scale = Number(argument("--scale", "1"));
 const runs = Math.max(1, Number(argument("--runs", "200")));
 
+interface Timing {
+  /** Median wall time of one round. */
+  wallMs: number;
+  /** Processor time of all rounds together: steadier than wall time on a busy machine. */
+  cpuMs: number;
+}
+
 /**
- * Median wall times in ms over `runs` rounds after one warm-up round. Each round times every
- * task once, in turn, so a busy machine slows the baseline and the projection alike.
+ * Times over `runs` rounds after one warm-up round. Each round times every task once, in turn,
+ * so a busy machine slows the baseline and the projection alike.
  */
-function medians(tasks: readonly (() => number)[]): number[] {
-  const times = tasks.map(() => [] as number[]);
+function measure(tasks: readonly (() => number)[]): Timing[] {
+  const wall = tasks.map(() => [] as number[]);
+  const cpu = tasks.map(() => 0);
   for (const task of tasks) task();
   for (let run = 0; run < runs; run++) {
     tasks.forEach((task, index) => {
+      const cpuBefore = process.cpuUsage();
       const began = performance.now();
       task();
-      times[index].push(performance.now() - began);
+      wall[index].push(performance.now() - began);
+      const used = process.cpuUsage(cpuBefore);
+      cpu[index] += (used.user + used.system) / 1000;
     });
   }
-  return times.map((list) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)]);
+  return wall.map((list, index) => ({
+    wallMs: list.sort((a, b) => a - b)[Math.floor(list.length / 2)],
+    cpuMs: cpu[index],
+  }));
 }
 
 const document = generateHeavyDocument({ scale });
@@ -67,17 +93,68 @@ function projection(): number {
   return occurrences;
 }
 
-const [baselineMs, projectionMs] = medians([linearPass, projection]);
+function projectionReadingCopies(): number {
+  let dated = 0;
+  for (const todo of todos) {
+    for (const occurrence of projectTodoOccurrences(todo, windowStart, windowEnd)) {
+      if (occurrence.todo.due_date) dated += 1;
+    }
+  }
+  return dated;
+}
+
+// The output alone: per todo as many records as its projection holds, dated from the window's
+// first day on.
+const countsPerTodo = todos.map(
+  (todo) => projectTodoOccurrences(todo, windowStart, windowEnd).length,
+);
+const windowFirstDay = keyDayNumber(windowStart);
+
+function bareRecords(): number {
+  let records = 0;
+  todos.forEach((todo, position) => {
+    const list: TodoOccurrence[] = [];
+    for (let index = 0; index < countsPerTodo[position]; index += 1) {
+      const key = dayNumberKey(windowFirstDay + index);
+      list.push({
+        todo,
+        startDate: key,
+        endDate: key,
+        occurrenceIndex: index,
+        occurrenceKey: `${todo.id}:${key}`,
+      });
+    }
+    records += list.length;
+  });
+  return records;
+}
+
+const [baseline, projected, withCopies, bare] = measure([
+  linearPass,
+  projection,
+  projectionReadingCopies,
+  bareRecords,
+]);
 const occurrences = projection();
 
+const ratios = (timing: Timing) =>
+  `${(timing.wallMs / baseline.wallMs).toFixed(2)}x wall, ` +
+  `${(timing.cpuMs / baseline.cpuMs).toFixed(2)}x cpu`;
 console.log(
   `todos: ${todos.length} repeating of ${types.size} repeat types; ` +
     `window ${windowStart} .. ${windowEnd} (42 days)`,
 );
-console.log(`linear pass over the todos (current occurrences): ${baselineMs.toFixed(3)} ms`);
+console.log(`linear pass over the todos (current occurrences): ${baseline.wallMs.toFixed(3)} ms`);
 console.log(
-  `projection of every occurrence: ${projectionMs.toFixed(3)} ms, ${occurrences} occurrences ` +
-    `(${((projectionMs * 1000) / occurrences).toFixed(2)} µs each)`,
+  `projection of every occurrence: ${projected.wallMs.toFixed(3)} ms, ${occurrences} occurrences ` +
+    `(${((projected.wallMs * 1000) / occurrences).toFixed(2)} µs each)`,
 );
-const ratio = (projectionMs / baselineMs).toFixed(2);
-console.log(`ratio projection / linear pass: ${ratio}x (median of ${runs} runs)`);
+console.log(
+  `projection with every todo copy read: ${withCopies.wallMs.toFixed(3)} ms ` +
+    `(${ratios(withCopies)})`,
+);
+console.log(`bare output records, no date rules: ${bare.wallMs.toFixed(3)} ms (${ratios(bare)})`);
+console.log(
+  `ratio projection / linear pass: ${ratios(projected)} ` +
+    `(median wall time and total cpu time of ${runs} runs)`,
+);

@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { Todo } from "../data/entities";
 import { advanceTodoOccurrence, MAX_PROJECTED_OCCURRENCES, projectTodoOccurrences } from "./occurrences";
-import { addDate, nextOccurrenceDate } from "./repeat";
+import { addDate, nextOccurrenceDate, withTodoSchedulePreferences } from "./repeat";
 import { useTimeZone } from "./testTimeZone";
-import { normalizeTodoDate, todoSpanLength } from "./todoDates";
+import { dayNumberKey, keyDayNumber, normalizeTodoDate, todoSpanLength } from "./todoDates";
+import { seededRandom } from "../plans/planTestFixtures";
 
 /** Stored fields as any client may have written them, texts for dates included. */
 type StoredFields = Record<string, unknown>;
@@ -11,6 +12,7 @@ type StoredFields = Record<string, unknown>;
 useTimeZone("Asia/Shanghai");
 
 const midnight = (key: string) => new Date(`${key}T00:00:00+08:00`).getTime();
+const SKIP = withTodoSchedulePreferences("{}", true);
 
 function series(fields: StoredFields): Todo {
   return {
@@ -56,6 +58,19 @@ describe("projectTodoOccurrences", () => {
     expect(todo.due_date).toBe(midnight("2025-03-01"));
   });
 
+  it("keeps one copy per occurrence and carries it into JSON", () => {
+    const todo = series({ repeat_type: "DAILY" });
+    const [, second] = projectTodoOccurrences(todo, "2025-03-01", "2025-03-02");
+    expect(second.todo).toBe(second.todo);
+    expect(JSON.parse(JSON.stringify(second))).toEqual({
+      todo: { ...todo, due_date: midnight("2025-03-02") },
+      startDate: "2025-03-02",
+      endDate: "2025-03-02",
+      occurrenceIndex: 1,
+      occurrenceKey: "s1:2025-03-02",
+    });
+  });
+
   it("includes a cross-day occurrence that began before the window, with its own end date", () => {
     const todo = series({
       schedule_mode: "RANGE",
@@ -81,23 +96,28 @@ describe("projectTodoOccurrences", () => {
   });
 });
 
-describe("projection of equal-step repeats far from their due date", () => {
+describe("projection far from the due date", () => {
   /** The walk as stated: every occurrence from the due date, one step at a time. */
-  function walkedStarts(todo: Todo, from: string, to: string): string[] {
+  function walked(todo: Todo, from: string, to: string): [string, string, number][] {
     const count = todo.repeat_end_count ?? Number.POSITIVE_INFINITY;
-    const lastStart = normalizeTodoDate(todo.repeat_end_date) || "9999-12-31";
+    const ends = [todo.repeat_end_date, todo.series_end_at].map(normalizeTodoDate).filter(Boolean);
+    const lastStart = ends.length > 0 ? ends.sort()[0] : "9999-12-31";
     const days = todoSpanLength(todo) - 1;
-    const starts: string[] = [];
+    const found: [string, string, number][] = [];
     let key = normalizeTodoDate(todo.due_date);
     for (let index = 0; index < MAX_PROJECTED_OCCURRENCES && key <= to; index += 1) {
-      if (addDate(key, days, "DAY") >= from) starts.push(key);
+      const end = addDate(key, days, "DAY");
+      if (end >= from) found.push([key, end, index]);
       if (index + 1 >= Math.max(1, count)) break;
       const next = nextOccurrenceDate(todo, key, index);
       if (next === null || next <= key || next > lastStart) break;
       key = next;
     }
-    return starts;
+    return found;
   }
+
+  const projected = (todo: Todo, from: string, to: string) =>
+    projectTodoOccurrences(todo, from, to).map((o): [string, string, number] => [o.startDate, o.endDate, o.occurrenceIndex]);
 
   it.each<[string, StoredFields, string, string, number]>([
     ["daily past the occurrence bound", { repeat_type: "DAILY", due_date: "2000-01-01" }, "2027-05-19", "2027-06-10", 0],
@@ -107,11 +127,52 @@ describe("projection of equal-step repeats far from their due date", () => {
     ["end date before the due date", { repeat_type: "WEEKLY", repeat_end_date: "2019-01-01", due_date: "2020-01-06" }, "2019-12-30", "2020-02-01", 1],
     ["cross-day span by weeks entering the window", { repeat_type: "CROSS_DAY_SMART", schedule_mode: "RANGE", end_date: "2021-03-03", due_date: "2021-03-01", repeat_days: 2, repeat_interval_unit: "WEEK" }, "2025-06-02", "2025-07-01", 3],
     ["cross-day span by days", { repeat_type: "CROSS_DAY_CUSTOM", schedule_mode: "RANGE", end_date: "2023-05-09", due_date: "2023-05-01", repeat_days: 4, repeat_interval_unit: "DAY" }, "2025-02-03", "2025-02-20", 7],
+    ["working days from years back into the National Day holiday", { repeat_type: "WORKDAY", due_date: "2019-03-02" }, "2025-09-26", "2025-10-13", 8],
+    ["working days counted up to an end count", { repeat_type: "WORKDAY", due_date: "2025-01-01", repeat_end_count: 120 }, "2025-06-20", "2025-07-10", 6],
+    ["monthly from the 31st, clamped years ago", { repeat_type: "MONTHLY", due_date: "2019-01-31" }, "2025-02-01", "2025-05-31", 4],
+    ["monthly ending on its last allowed start", { repeat_type: "MONTHLY", due_date: "2020-03-15", repeat_end_date: "2025-04-15" }, "2025-03-01", "2025-06-30", 2],
+    ["yearly from a leap day", { repeat_type: "YEARLY", due_date: "2016-02-29" }, "2024-01-01", "2025-12-31", 2],
+    ["yearly on the 31st of a long month", { repeat_type: "YEARLY", due_date: "2001-01-31" }, "2025-01-01", "2025-02-28", 1],
+    ["every 2 days skipping holidays, from before the holiday tables", { repeat_type: "CUSTOM", repeat_days: 2, extra_info: SKIP, due_date: "2019-06-03" }, "2025-09-20", "2025-10-20", 11],
+    ["every week skipping holidays, after the holiday tables", { repeat_type: "CROSS_DAY_CUSTOM", schedule_mode: "RANGE", due_date: "2024-12-28", end_date: "2024-12-29", repeat_days: 1, repeat_interval_unit: "WEEK", extra_info: SKIP }, "2027-03-01", "2027-03-31", 4],
   ])("%s", (_name, fields, from, to, count) => {
     const todo = series(fields);
-    const walked = walkedStarts(todo, from, to);
-    expect(starts(todo, from, to)).toEqual(walked);
-    expect(walked).toHaveLength(count);
+    const expected = walked(todo, from, to);
+    expect(projected(todo, from, to)).toEqual(expected);
+    expect(expected).toHaveLength(count);
+  });
+
+  it("finds the same occurrences as the walk for random series and windows", () => {
+    const random = seededRandom(20250601);
+    const pick = <V>(values: readonly V[]): V => values[Math.floor(random() * values.length)];
+    const between = (low: number, high: number) => low + Math.floor(random() * (high - low + 1));
+    const firstDay = keyDayNumber("2015-01-01");
+    let withOccurrences = 0;
+    for (let round = 0; round < 400; round += 1) {
+      const type = pick(["DAILY", "WEEKLY", "MONTHLY", "YEARLY", "WORKDAY", "EBBINGHAUS", "CUSTOM", "CROSS_DAY_SMART", "CROSS_DAY_CUSTOM"]);
+      const due = between(firstDay, firstDay + 15 * 365);
+      const crossDay = type.startsWith("CROSS_DAY") || random() < 0.15;
+      const fields: StoredFields = {
+        repeat_type: type,
+        due_date: dayNumberKey(due),
+        schedule_mode: crossDay ? "RANGE" : "DATE",
+        end_date: crossDay ? dayNumberKey(due + between(0, 4)) : null,
+        repeat_days: type === "EBBINGHAUS" ? between(0, 6) : random() < 0.05 ? 400 : between(1, 12),
+        repeat_interval_unit: pick(["DAY", "WEEK", "MONTH", "YEAR"]),
+        extra_info: random() < 0.5 ? SKIP : "{}",
+        repeat_end_count: random() < 0.3 ? between(0, 400) : null,
+        repeat_end_date: random() < 0.2 ? dayNumberKey(due + between(-30, 3000)) : null,
+        series_end_at: random() < 0.1 ? dayNumberKey(due + between(0, 3000)) : null,
+      };
+      const start = due + between(-60, 4000);
+      const [from, to] = [dayNumberKey(start), dayNumberKey(start + between(0, 120))];
+      const todo = series(fields);
+      const expected = walked(todo, from, to);
+      expect([fields, projected(todo, from, to)]).toEqual([fields, expected]);
+      if (expected.length > 0) withOccurrences += 1;
+    }
+    // Series that end before their window are compared too; a good share must reach it.
+    expect(withOccurrences).toBeGreaterThan(150);
   });
 });
 

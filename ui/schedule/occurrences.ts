@@ -1,26 +1,74 @@
 import type { Todo } from "../data/entities";
-import { dayNumberTime, fromDayNumber, toTime, ymdKey } from "./dates";
-import {
-  carriesRepeatSeries,
-  fixedRuleStep,
-  nextRuleDayNumber,
-  readRepeatRule,
-  repeatEndCount,
-} from "./repeat";
-import { isCrossDayTodo, todoDateDayNumber, todoSpanDays } from "./todoDates";
+import { dayNumberTime } from "./dates";
+import { seekOccurrence } from "./occurrenceSeek";
+import { carriesRepeatSeries, nextRuleDayNumber, readRepeatRule, repeatEndCount } from "./repeat";
+import { dayNumberKey, isCrossDayTodo, todoDateDayNumber, todoSpanDays } from "./todoDates";
 
 /** Occurrences walked per projection, those before the window included. */
 export const MAX_PROJECTED_OCCURRENCES = 10_000;
 
 export interface TodoOccurrence<T extends Todo = Todo> {
   /** The todo with `due_date` (and for a cross-day todo `end_date`) of this occurrence. */
-  todo: T;
-  startDate: string;
-  endDate: string;
+  readonly todo: T;
+  readonly startDate: string;
+  readonly endDate: string;
   /** 0 for the todo's current occurrence. */
-  occurrenceIndex: number;
+  readonly occurrenceIndex: number;
   /** Todo id, a colon and the start date key: one occurrence wherever records are merged. */
-  occurrenceKey: string;
+  readonly occurrenceKey: string;
+}
+
+/**
+ * One projected occurrence. Its todo copy is made the first time it is read and kept from then
+ * on: calendar screens project every todo over years on every change of the document, many
+ * readers need only the dates and the key (counting, placing in a grid, merging with execution
+ * records), and copying every record up front was most of the cost of a projection. The copy is
+ * taken from the todo as it is when first read; records of the document are replaced whole on
+ * every change, never edited in place.
+ *
+ * `todo` is read through the prototype: spreading an occurrence (`{ ...occurrence }`) leaves it
+ * out, so build new records by naming the fields. `JSON.stringify` includes it.
+ */
+class ProjectedOccurrence<T extends Todo> implements TodoOccurrence<T> {
+  readonly startDate: string;
+  readonly endDate: string;
+  readonly occurrenceIndex: number;
+  readonly occurrenceKey: string;
+  readonly #source: T;
+  readonly #firstDay: number;
+  readonly #lastDay: number;
+  #copy: T | undefined;
+
+  constructor(source: T, firstDay: number, lastDay: number, index: number) {
+    this.#source = source;
+    this.#firstDay = firstDay;
+    this.#lastDay = lastDay;
+    this.#copy = undefined;
+    this.startDate = dayNumberKey(firstDay);
+    this.endDate = lastDay === firstDay ? this.startDate : dayNumberKey(lastDay);
+    this.occurrenceIndex = index;
+    this.occurrenceKey = `${source.id}:${this.startDate}`;
+  }
+
+  get todo(): T {
+    if (this.#copy === undefined) {
+      const source = this.#source;
+      const copy: T = { ...source, due_date: dayNumberTime(this.#firstDay) };
+      if (isCrossDayTodo(source)) copy.end_date = dayNumberTime(this.#lastDay);
+      this.#copy = copy;
+    }
+    return this.#copy;
+  }
+
+  toJSON(): TodoOccurrence<T> {
+    return {
+      todo: this.todo,
+      startDate: this.startDate,
+      endDate: this.endDate,
+      occurrenceIndex: this.occurrenceIndex,
+      occurrenceKey: this.occurrenceKey,
+    };
+  }
 }
 
 /** Last day an occurrence may start: the earlier of `repeat_end_date` and `series_end_at`. */
@@ -33,32 +81,22 @@ function seriesLastDay(todo: Todo): number {
   );
 }
 
-function occurrenceOf<T extends Todo>(
-  todo: T,
-  crossDay: boolean,
-  first: number,
-  last: number,
-  index: number,
-): TodoOccurrence<T> {
-  const start = fromDayNumber(first);
-  const startDate = ymdKey(start);
-  if (!crossDay) {
-    return {
-      todo: { ...todo, due_date: toTime(start) },
-      startDate,
-      endDate: startDate,
-      occurrenceIndex: index,
-      occurrenceKey: `${todo.id}:${startDate}`,
-    };
+// The days of the last two window keys read. Screens project every todo of the document over
+// one window in turn, so its two keys are read once per window instead of once per todo.
+const recentWindowKeys = ["", ""];
+const recentWindowDays = [Number.NaN, Number.NaN];
+
+function windowDayNumber(key: string): number {
+  if (key === recentWindowKeys[0]) return recentWindowDays[0];
+  if (key === recentWindowKeys[1]) return recentWindowDays[1];
+  const day = todoDateDayNumber(key);
+  if (typeof key === "string") {
+    recentWindowKeys[1] = recentWindowKeys[0];
+    recentWindowDays[1] = recentWindowDays[0];
+    recentWindowKeys[0] = key;
+    recentWindowDays[0] = day;
   }
-  const end = fromDayNumber(last);
-  return {
-    todo: { ...todo, due_date: toTime(start), end_date: toTime(end) },
-    startDate,
-    endDate: ymdKey(end),
-    occurrenceIndex: index,
-    occurrenceKey: `${todo.id}:${startDate}`,
-  };
+  return day;
 }
 
 /**
@@ -72,46 +110,42 @@ export function projectTodoOccurrences<T extends Todo>(
   windowEnd: string,
 ): TodoOccurrence<T>[] {
   const span = todoSpanDays(todo);
-  const windowFirst = todoDateDayNumber(windowStart);
-  const windowLast = todoDateDayNumber(windowEnd);
+  const windowFirst = windowDayNumber(windowStart);
+  const windowLast = windowDayNumber(windowEnd);
   if (span === null || !(windowFirst <= windowLast)) return [];
-  const crossDay = isCrossDayTodo(todo);
   const extraDays = span.last - span.first;
   // The span exists, so the todo has its due date.
-  const repeats = carriesRepeatSeries(todo);
-  const rule = repeats ? readRepeatRule(todo) : null;
-  const endCount = repeats ? repeatEndCount(todo) : null;
-  const occurrenceLimit = endCount === null ? Number.POSITIVE_INFINITY : Math.max(1, endCount);
-  const lastStart = repeats ? seriesLastDay(todo) : Number.POSITIVE_INFINITY;
+  const rule = carriesRepeatSeries(todo) ? readRepeatRule(todo) : null;
+  // The last occurrence index the walk may reach: the bound, or the end count (at least the
+  // current occurrence); a todo that does not repeat here has only its current one.
+  let lastIndex = 0;
+  let lastStart = Number.POSITIVE_INFINITY;
+  if (rule !== null) {
+    const endCount = repeatEndCount(todo);
+    const count = endCount === null ? MAX_PROJECTED_OCCURRENCES : Math.max(1, endCount);
+    lastIndex = Math.min(MAX_PROJECTED_OCCURRENCES, count) - 1;
+    lastStart = seriesLastDay(todo);
+  }
 
-  const occurrences: TodoOccurrence<T>[] = [];
   let day = span.first;
   let index = 0;
-  const step = rule === null ? 0 : fixedRuleStep(rule);
-  if (step > 0 && day + extraDays < windowFirst) {
-    // A rule of equal steps jumps straight to the window. The jump stops where the walk would
-    // have stopped (the occurrence bound, the end count, the last start), so it shows exactly
-    // what stepping one occurrence at a time shows, without walking years of history.
-    const skipped = Math.max(
-      0,
-      Math.min(
-        Math.ceil((windowFirst - extraDays - day) / step),
-        MAX_PROJECTED_OCCURRENCES - 1,
-        occurrenceLimit - 1,
-        Math.floor((lastStart - day) / step),
-      ),
-    );
-    day += skipped * step;
-    index += skipped;
+  // The first occurrence whose last day reaches the window starts on or after this day.
+  const target = windowFirst - extraDays;
+  if (day < target) {
+    if (rule === null) return [];
+    const reached = seekOccurrence(rule, { day, index }, target, { lastIndex, lastStart });
+    if (reached === null) return [];
+    ({ day, index } = reached);
   }
-  for (; index < MAX_PROJECTED_OCCURRENCES; index += 1) {
-    if (day > windowLast) break;
-    const last = day + extraDays;
-    if (last >= windowFirst) occurrences.push(occurrenceOf(todo, crossDay, day, last, index));
-    if (rule === null || index + 1 >= occurrenceLimit) break;
+
+  const occurrences: TodoOccurrence<T>[] = [];
+  while (day <= windowLast) {
+    occurrences.push(new ProjectedOccurrence(todo, day, day + extraDays, index));
+    if (rule === null || index >= lastIndex) break;
     const next = nextRuleDayNumber(rule, day, index);
     if (next === null || next <= day || next > lastStart) break;
     day = next;
+    index += 1;
   }
   return occurrences;
 }

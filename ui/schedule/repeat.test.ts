@@ -10,7 +10,15 @@ import {
   readSkipLegalHolidays,
   withTodoSchedulePreferences,
 } from "./repeat";
-import { isWorkday, nextWorkdayOrSame } from "./restDays";
+import {
+  countWorkdaysNumber,
+  isWorkday,
+  isWorkdayNumber,
+  nextWorkdayOrSame,
+  RULED_FIRST_DAY,
+  RULED_LAST_DAY,
+} from "./restDays";
+import { dayNumberKey, keyDayNumber } from "./todoDates";
 
 /** Stored fields as any client may have written them, texts for dates included. */
 type StoredFields = Record<string, unknown>;
@@ -57,6 +65,7 @@ describe("reading stored repeat settings", () => {
     ['{"todoSchedulePreferences": {"skipLegalHolidays": true}}', true],
     ['{"todoSchedulePreferences":{"skipLegalHolidays":"true"}}', false],
     ['{"skipLegalHolidays":true}', false],
+    ['{"todoSchedulePreferences":{"skip\\u004cegalHolidays":true}}', true],
     ["{not json", false],
     ["", false],
     [null, false],
@@ -113,6 +122,33 @@ describe("rest-day calendar", () => {
     expect(nextWorkdayOrSame("2025-10-09")).toBe("2025-10-09");
     expect(nextWorkdayOrSame("2026-02-15")).toBe("2026-02-24");
     expect(nextWorkdayOrSame("")).toBe("");
+  });
+
+  it("knows where the holiday tables begin and end", () => {
+    expect([dayNumberKey(RULED_FIRST_DAY), dayNumberKey(RULED_LAST_DAY)]).toEqual(["2025-01-01", "2026-10-10"]);
+  });
+
+  it("counts the working days of any span as a day-by-day count does", () => {
+    const first = keyDayNumber("2024-12-01");
+    const last = keyDayNumber("2027-01-31");
+    // Running count of working days up to and including each day.
+    const upTo = new Map<number, number>();
+    let running = 0;
+    for (let day = first - 1; day <= last; day += 1) {
+      if (day >= first && isWorkdayNumber(day)) running += 1;
+      upTo.set(day, running);
+    }
+    for (let from = first; from <= last; from += 13) {
+      for (let to = from - 3; to <= last; to += 29) {
+        const expected = to < from ? 0 : upTo.get(to)! - upTo.get(from - 1)!;
+        expect([from, to, countWorkdaysNumber(from, to)]).toEqual([from, to, expected]);
+      }
+    }
+    // Far from the tables only Saturdays and Sundays rest: 1970-01-01 was a Thursday.
+    expect(countWorkdaysNumber(0, 6)).toBe(5);
+    expect(countWorkdaysNumber(-7, -1)).toBe(5);
+    // From Monday 1960-01-04: 1,042 whole weeks, then Monday to Saturday.
+    expect(countWorkdaysNumber(-3650, 3649)).toBe(1042 * 5 + 5);
   });
 });
 

@@ -96,6 +96,8 @@ export const INTERVAL_REPEAT_TYPES: readonly RepeatType[] = [
 const REPEAT_TYPES = new Set<string>(REPEAT_TYPE_OPTIONS.map((option) => option.value));
 
 export function normalizedRepeatType(value: unknown): RepeatType {
+  // Stored types are nearly always in capitals already; projections ask for every todo.
+  if (typeof value === "string" && REPEAT_TYPES.has(value)) return value as RepeatType;
   const type = upperText(value);
   return REPEAT_TYPES.has(type) ? (type as RepeatType) : "NONE";
 }
@@ -114,6 +116,7 @@ export const INTERVAL_UNIT_OPTIONS: readonly { value: IntervalUnit; label: strin
 ];
 
 export function normalizedIntervalUnit(value: unknown): IntervalUnit {
+  if (value === "DAY" || value === "WEEK" || value === "MONTH" || value === "YEAR") return value;
   const unit = upperText(value);
   return unit === "WEEK" || unit === "MONTH" || unit === "YEAR" ? unit : "DAY";
 }
@@ -150,9 +153,23 @@ export function repeatEndCount(todo: Todo): number | null {
   return Number.isFinite(count) ? count : null;
 }
 
+// Answers of `readSkipLegalHolidays` by text. Projections read the switch of every interval
+// repeat on every change of the document, parsing the JSON each time was a large share of their
+// cost, and most todos share a handful of texts. Cleared whole when it grows past the limit.
+const SKIP_CACHE_LIMIT = 4096;
+const skipByText = new Map<string, boolean>();
+
 export function readSkipLegalHolidays(extraInfo: unknown): boolean {
+  if (typeof extraInfo !== "string") return false;
+  // Without the member's name, plain or escaped, the text cannot turn the switch on.
+  if (!extraInfo.includes("skipLegalHolidays") && !extraInfo.includes("\\")) return false;
+  const known = skipByText.get(extraInfo);
+  if (known !== undefined) return known;
   const preferences = parseJsonObject(extraInfo).todoSchedulePreferences;
-  return isPlainObject(preferences) && preferences.skipLegalHolidays === true;
+  const skip = isPlainObject(preferences) && preferences.skipLegalHolidays === true;
+  if (skipByText.size >= SKIP_CACHE_LIMIT) skipByText.clear();
+  skipByText.set(extraInfo, skip);
+  return skip;
 }
 
 /** `extra_info` with its schedule preferences replaced; every other member is kept. */
@@ -256,26 +273,6 @@ export function nextRuleDayNumber(rule: RepeatRule, day: number, index: number):
   }
 }
 
-/**
- * Days between consecutive occurrences when the rule always steps the same number of days, 0
- * when it does not (months, working days, the review curve, skipped holidays).
- */
-export function fixedRuleStep(rule: RepeatRule): number {
-  switch (rule.type) {
-    case "DAILY":
-      return 1;
-    case "WEEKLY":
-      return 7;
-    case "CUSTOM":
-    case "CROSS_DAY_SMART":
-    case "CROSS_DAY_CUSTOM":
-      if (rule.skipLegalHolidays) return 0;
-      return rule.unit === "DAY" ? rule.interval : rule.unit === "WEEK" ? 7 * rule.interval : 0;
-    default:
-      return 0;
-  }
-}
-
 /** First day of the occurrence after the one starting on `key` with index `index`, or null. */
 export function nextOccurrenceDate(todo: Todo, key: string, index: number): string | null {
   const day = keyDayNumber(normalizeTodoDate(key));
@@ -293,7 +290,7 @@ export function isActiveRepeatSeriesMaster(todo: Todo): boolean {
 export function carriesRepeatSeries(todo: Todo): boolean {
   return (
     !todo.parent_id &&
-    statusOf(todo) === "active" &&
+    (todo.status === "active" || statusOf(todo) === "active") &&
     usesSeriesExecution(todo) &&
     normalizedRepeatType(todo.repeat_type) !== "NONE"
   );

@@ -39,18 +39,55 @@ export const ADJUSTED_WORKDAYS: readonly string[] = [
   "2026-10-10",
 ];
 
-const holidayDays = new Set<number>();
+/** First day whose working-day status the tables above decide; before it only weekends rest. */
+export const RULED_FIRST_DAY = Math.min(
+  ...HOLIDAYS.map((range) => keyDayNumber(range.from)),
+  ...ADJUSTED_WORKDAYS.map(keyDayNumber),
+);
+/** Last day whose working-day status the tables above decide; after it only weekends rest. */
+export const RULED_LAST_DAY = Math.max(
+  ...HOLIDAYS.map((range) => keyDayNumber(range.to)),
+  ...ADJUSTED_WORKDAYS.map(keyDayNumber),
+);
+
+// One flag per day of the ruled stretch: occurrence walks ask about every day they pass, and an
+// array read is several times cheaper than two set lookups.
+const ruledWorkdays = new Uint8Array(RULED_LAST_DAY - RULED_FIRST_DAY + 1);
+for (let day = RULED_FIRST_DAY; day <= RULED_LAST_DAY; day += 1) {
+  ruledWorkdays[day - RULED_FIRST_DAY] = isoDayOfDayNumber(day) <= 5 ? 1 : 0;
+}
 for (const range of HOLIDAYS) {
   for (let day = keyDayNumber(range.from); day <= keyDayNumber(range.to); day += 1) {
-    holidayDays.add(day);
+    ruledWorkdays[day - RULED_FIRST_DAY] = 0;
   }
 }
-const adjustedWorkdays = new Set(ADJUSTED_WORKDAYS.map(keyDayNumber));
+// Declared working days come last: one wins over a holiday range that covers it.
+for (const key of ADJUSTED_WORKDAYS) ruledWorkdays[keyDayNumber(key) - RULED_FIRST_DAY] = 1;
+
+// What the tables add to a count of Monday-to-Friday days: +1 for each declared working weekend
+// day, −1 for each holiday on a weekday, summed from the first ruled day up to (not including)
+// the day at each position.
+const ruledCountShift = new Int16Array(ruledWorkdays.length + 1);
+for (let offset = 0; offset < ruledWorkdays.length; offset += 1) {
+  const weekday = isoDayOfDayNumber(RULED_FIRST_DAY + offset) <= 5 ? 1 : 0;
+  ruledCountShift[offset + 1] = ruledCountShift[offset] + ruledWorkdays[offset] - weekday;
+}
+
+// Day number of a Monday (1969-12-29), where counts of weekdays are taken from.
+const COUNT_ORIGIN = -3;
+
+/** Monday-to-Friday days from the origin up to (not including) `day`; negative before it. */
+function weekdaysBefore(day: number): number {
+  const days = day - COUNT_ORIGIN;
+  const weeks = Math.floor(days / 7);
+  return 5 * weeks + Math.min(days - 7 * weeks, 5);
+}
 
 /** Working day by calendar day number (see `dayNumber`). */
 export function isWorkdayNumber(day: number): boolean {
-  if (adjustedWorkdays.has(day)) return true;
-  if (holidayDays.has(day)) return false;
+  if (day >= RULED_FIRST_DAY && day <= RULED_LAST_DAY) {
+    return ruledWorkdays[day - RULED_FIRST_DAY] === 1;
+  }
   return isoDayOfDayNumber(day) <= 5;
 }
 
@@ -60,6 +97,18 @@ export function nextWorkdayOrSameNumber(day: number): number {
   let candidate = day;
   while (!isWorkdayNumber(candidate)) candidate += 1;
   return candidate;
+}
+
+/** Working days from `first` to `last`, both included; 0 when `last` comes first. */
+export function countWorkdaysNumber(first: number, last: number): number {
+  if (last < first) return 0;
+  let count = weekdaysBefore(last + 1) - weekdaysBefore(first);
+  const from = Math.max(first, RULED_FIRST_DAY);
+  const to = Math.min(last, RULED_LAST_DAY);
+  if (from <= to) {
+    count += ruledCountShift[to - RULED_FIRST_DAY + 1] - ruledCountShift[from - RULED_FIRST_DAY];
+  }
+  return count;
 }
 
 export function isWorkday(key: string): boolean {

@@ -3,8 +3,10 @@ import type { Todo } from "../data/entities";
 import { resetClock, setClock } from "./clock";
 import { useTimeZone } from "./testTimeZone";
 import {
+  dayNumberKey,
   inclusiveTodoDayCount,
   isTodoOverdue,
+  keyDayNumber,
   localDate,
   normalizeTodoDate,
   normalizeTodoTime,
@@ -42,6 +44,7 @@ describe("normalizeTodoDate", () => {
     ["milliseconds", instant, "2025-03-01"],
     ["local date-time text", "2025-03-01T08:00:00", "2025-03-01"],
     ["key with more text", "2025-03-01 anything", "2025-03-01"],
+    ["key after blanks", "  2025-03-01", "2025-03-01"],
     ["text keeps the day it spells", "2025-03-01T20:00:00Z", "2025-03-01"],
     ["instant late in the UTC day", Date.UTC(2025, 2, 1, 20), "2025-03-02"],
     ["absent", undefined, ""],
@@ -63,6 +66,14 @@ describe("normalizeTodoDate", () => {
     expect(todoDateTimestamp("")).toBeNull();
     expect(localDate("2025-03-01")?.getTime()).toBe(midnight("2025-03-01"));
     expect(localDate("2025-02-30")).toBeNull();
+  });
+
+  it("names days that share a slot of the key cache apart", () => {
+    // Day numbers 8,192 apart land in the same slot; each must still get its own key.
+    const day = keyDayNumber("2025-03-01");
+    for (const [offset, key] of [[0, "2025-03-01"], [8192, "2047-08-05"], [-8192, "2002-09-26"], [0, "2025-03-01"]] as const) {
+      expect(dayNumberKey(day + offset)).toBe(key);
+    }
   });
 });
 

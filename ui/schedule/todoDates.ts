@@ -69,6 +69,9 @@ export function todoDateDayNumber(value: unknown): number {
   }
   if (value instanceof Date) return dayOfInstant(value.getTime());
   if (typeof value !== "string") return Number.NaN;
+  // Most texts are date keys already; the checks below only matter for the other forms.
+  const asKey = keyDayNumber(value);
+  if (!Number.isNaN(asKey)) return asKey;
   const text = value.trim();
   if (EIGHT_DIGITS.test(text)) {
     return dayOfParts(digitsAt(text, 0, 4), digitsAt(text, 4, 2), digitsAt(text, 6, 2));
@@ -95,8 +98,22 @@ export function localDate(key: string): Date | null {
   return Number.isNaN(day) ? null : new Date(dayNumberTime(day));
 }
 
+// Date keys of recently named days, one slot per day number modulo the size. Calendar screens
+// name the same few hundred days over and over (every occurrence, every cell), and formatting a
+// key costs several times more than finding it here. A key depends on the day number alone, not
+// on the time zone, so a cached key never goes stale.
+const KEY_SLOTS = 8192;
+const slotDays = new Float64Array(KEY_SLOTS).fill(Number.NaN);
+const slotKeys: string[] = new Array<string>(KEY_SLOTS).fill("");
+
+/** Date key of a calendar day number (see `dayNumber`). */
 export function dayNumberKey(day: number): string {
-  return ymdKey(fromDayNumber(day));
+  const slot = day & (KEY_SLOTS - 1);
+  if (slotDays[slot] === day) return slotKeys[slot];
+  const key = ymdKey(fromDayNumber(day));
+  slotDays[slot] = day;
+  slotKeys[slot] = key;
+  return key;
 }
 
 export function todayKey(): string {
@@ -110,7 +127,9 @@ export function tomorrowKey(): string {
 export type TodoScheduleMode = "DATE" | "RANGE";
 
 export function todoScheduleMode(todo: Todo): TodoScheduleMode {
-  return upperText(todo.schedule_mode) === "RANGE" ? "RANGE" : "DATE";
+  const mode = todo.schedule_mode;
+  if (mode === "RANGE" || mode === "DATE") return mode;
+  return upperText(mode) === "RANGE" ? "RANGE" : "DATE";
 }
 
 export function isCrossDayTodo(todo: Todo): boolean {
