@@ -4,28 +4,16 @@
 // artifacts/ for a person to look at.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
-import { createRequire } from "node:module";
 import { gzipSync } from "node:zlib";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
+import { launchChromium } from "./chromium.mjs";
 import { createFakeService } from "./fakeService.mjs";
 import { serveDirectory } from "./staticServer.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
 const dist = join(root, "ui/dist");
 const artifacts = join(root, "artifacts");
-const { chromium } = createRequire(join(root, "ui/package.json"))("playwright-core");
-
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
 
 const now = Date.now();
 const day = 86_400_000;
@@ -71,7 +59,7 @@ describe("the UI in a browser", () => {
     assert.ok(existsSync(join(dist, "index.html")), "build the UI first: cd ui && npm run build");
     mkdirSync(artifacts, { recursive: true });
     server = await serveDirectory(dist);
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
+    browser = await launchChromium();
     context = await browser.newContext({ viewport: { width: 980, height: 680 }, deviceScaleFactor: 2, locale: "zh-CN" });
     page = await context.newPage();
     page.setDefaultTimeout(10_000);

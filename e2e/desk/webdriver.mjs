@@ -65,6 +65,17 @@ export async function newSession(driver, binary, args = ["--automation"]) {
     executeAsync: (script, args = []) => call(driver.base, "POST", path("/execute/async"), { script, args }),
     close: () => call(driver.base, "DELETE", path("")),
     setTimeouts: (timeouts) => call(driver.base, "POST", path("/timeouts"), timeouts),
+    // Elements by XPath, clicked and typed into through WebKit's own input simulation, the way a
+    // user's mouse and keyboard reach the page.
+    async find(xpath) {
+      const found = await call(driver.base, "POST", path("/element"), { using: "xpath", value: xpath });
+      return Object.values(found)[0];
+    },
+    click: (element) => call(driver.base, "POST", path(`/element/${element}/click`), {}),
+    type: (element, text) => call(driver.base, "POST", path(`/element/${element}/value`), { text }),
+    // The page's confirm, prompt and alert boxes.
+    alertText: () => call(driver.base, "GET", path("/alert/text")),
+    acceptAlert: () => call(driver.base, "POST", path("/alert/accept"), {}),
     // Makes the window whose page address matches current.
     async use(pattern) {
       for (const handle of await session.handles()) {
