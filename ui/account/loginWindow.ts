@@ -14,14 +14,18 @@ let pending: Promise<void> = Promise.resolve();
 
 /**
  * Resizes and centres the window. Requests run one after another, so entering and leaving the
- * page in quick succession ends with the size of the last request, never a mix of both.
+ * page in quick succession ends with the size of the last request, never a mix of both. The
+ * three steps of one request go out together: the host handles them in the order sent, and the
+ * first screen need not wait for three round trips.
  */
 export function fitWindow(layout: WindowLayout): Promise<void> {
   pending = pending
     .then(async () => {
-      await currentWindow.setMinSize(layout.minSize);
-      await currentWindow.setSize(layout.size);
-      await currentWindow.center();
+      await Promise.all([
+        currentWindow.setMinSize(layout.minSize),
+        currentWindow.setSize(layout.size),
+        currentWindow.center(),
+      ]);
     })
     .catch(() => {
       // A window that cannot be resized stays usable at its current size.

@@ -31,6 +31,7 @@ WebWindow::WebWindow(const WindowConfig& config, WebKitWebView* view)
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   gtk_widget_show(GTK_WIDGET(view_));
   // A hidden window still has to exist for real: the tray page runs in it before first showing.
   gtk_widget_realize(window_);
@@ -41,6 +42,12 @@ gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer 
   static_cast<WebWindow*>(self)->last_press_ =
       Press{event->button, static_cast<gint>(std::lround(event->x_root)),
             static_cast<gint>(std::lround(event->y_root)), event->time};
+  return FALSE;
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto& pending = static_cast<WebWindow*>(self)->pending_size_;
+  if (pending && pending->width == event->width && pending->height == event->height) pending.reset();
   return FALSE;
 }
 
@@ -56,6 +63,7 @@ bool WebWindow::visible() const { return gtk_widget_get_visible(window_); }
 void WebWindow::set_size(LogicalSize size) {
   if (!resizable_) gtk_widget_set_size_request(GTK_WIDGET(view_), size.width, size.height);
   gtk_window_resize(GTK_WINDOW(window_), size.width, size.height);
+  pending_size_ = size;
 }
 
 void WebWindow::set_min_size(std::optional<LogicalSize> size) {
@@ -80,6 +88,10 @@ void WebWindow::centre() {
   int width = 0;
   int height = 0;
   gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  if (pending_size_) {
+    width = pending_size_->width;
+    height = pending_size_->height;
+  }
   gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
 }
 

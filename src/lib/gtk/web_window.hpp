@@ -34,6 +34,7 @@ class WebWindow {
 
  private:
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
 
   std::string label_;
   bool resizable_;
@@ -46,6 +47,9 @@ class WebWindow {
     guint32 time;
   };
   std::optional<Press> last_press_;
+  // A size asked for that the window has not taken yet: centring right after a resize must use
+  // it, since the window reports its old size until the window manager answers.
+  std::optional<LogicalSize> pending_size_;
 };
 
 }  // namespace velmora::gtk
