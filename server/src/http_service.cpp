@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -9,8 +10,10 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "api_error.hpp"
+#include "download_answer.hpp"
 #include "json_body.hpp"
 #include "qr_page.hpp"
 #include "releases.hpp"
@@ -36,6 +39,10 @@ constexpr const char* kAllowedHeaders =
 // for SYN retries, so the queue is widened once bound.
 constexpr int kListenBacklog = 1024;
 constexpr std::size_t kMaxPageLimit = 100'000;
+// Kept buffers: enough for the request bodies and answer pieces of a busy moment (at most
+// 32 MiB in all).
+constexpr std::size_t kIdleBuffers = 32;
+constexpr std::size_t kMaxKeptBufferBytes = 1u << 20;
 
 // When the current request started, for the log line (requests run on one thread each).
 thread_local std::chrono::steady_clock::time_point t_request_start{};
@@ -47,6 +54,26 @@ void send_json_text(Response& response, int status, std::string text) {
   const auto [first, last] = response.headers.equal_range("Content-Type");
   response.headers.erase(first, last);
   response.set_header("Content-Type", kJsonType);
+}
+
+// Sends answer text straight from its pooled pieces, which go back to the pool once sent.
+void send_answer(Response& response, AnswerText answer) {
+  response.status = 200;
+  const std::size_t length = answer.size;
+  auto text = std::make_shared<const AnswerText>(std::move(answer));
+  response.set_content_provider(
+      length, kJsonType, [text](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        std::size_t start = 0;  // of the current piece within the whole text
+        for (const auto& piece : text->pieces) {
+          const std::size_t end = start + piece->size();
+          if (offset < end) {
+            if (!sink.write(piece->data() + (offset - start), end - offset)) return false;
+            offset = end;
+          }
+          start = end;
+        }
+        return true;
+      });
 }
 
 void send_data(Response& response, const Json& data) {
@@ -170,7 +197,9 @@ HttpService::HttpService(Settings settings, Store& store, Mailer& mailer, Clock 
       code_logins_(settings_.limits.code_logins, settings_.limits.window_ms),
       qr_creates_(settings_.limits.qr_creates, settings_.limits.window_ms),
       qr_polls_(settings_.limits.qr_polls, settings_.limits.window_ms),
-      qr_confirms_(settings_.limits.qr_confirms, settings_.limits.window_ms) {
+      qr_confirms_(settings_.limits.qr_confirms, settings_.limits.window_ms),
+      buffers_(kIdleBuffers, kMaxKeptBufferBytes),
+      work_gate_(std::max(4u, 2 * std::thread::hardware_concurrency())) {
   const int threads = settings_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_payload_max_length(settings_.max_body_bytes);
@@ -279,14 +308,14 @@ void HttpService::log_request(const Request& request, const Response& response) 
 void HttpService::post(const std::string& path, PostHandler handler) {
   server_.Post(path, [this, handler](const Request& request, Response& response,
                                      const httplib::ContentReader& read) {
-    std::string body;
+    const BufferPool::Buffer body = buffers_.take();
     const std::string declared = request.get_header_value("Content-Length");
     if (!declared.empty()) {
-      body.reserve(std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
-                                         settings_.max_body_bytes));
+      body->reserve(std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
+                                          settings_.max_body_bytes));
     }
     const bool complete = read([&](const char* data, std::size_t size) {
-      body.append(data, size);
+      body->append(data, size);
       return true;
     });
     if (!complete) {
@@ -294,7 +323,7 @@ void HttpService::post(const std::string& path, PostHandler handler) {
       send_failure(response, status, status_message(status, settings_.max_body_bytes));
       return;
     }
-    handler(request, body, response);
+    handler(request, *body, response);
   });
   post_routes_.emplace(path, std::move(handler));
 }
@@ -406,17 +435,21 @@ void HttpService::install_routes() {
         domain.name == "sync" ? "/api/sync/download" : "/api/" + domain.name + "/sync-download";
     server_.Get(path, [this, &domain](const Request& request, Response& response) {
       guarded(response, [&] {
+        const WorkGate::Pass pass(work_gate_);
         const User user = require_user(request);
         const std::int64_t after = optional_cursor(request, "last_sync_time").value_or(0);
         const auto limit = optional_limit(request);
-        const DownloadPage page = store_.download(user.key, domain.collections, after, limit);
+        DownloadAnswer answer(domain, buffers_);
+        const DownloadPage page = store_.download(
+            user.key, domain.collections, after, limit,
+            [&](const RecordView& record) { answer.add(record.collection, record.body); });
         const std::int64_t now = clock_();
         const std::int64_t cursor =
-            page.has_more ? page.records.back().stamp
+            page.has_more ? page.last_stamp
                           : resume_cursor(page.latest_stamp, after, now, settings_.sync_overlap_ms);
         const auto sync_time = domain.name == "sync" ? std::optional(now) : std::nullopt;
-        send_json_text(response, 200,
-                       download_answer(domain, page, cursor, sync_time, limit.has_value()));
+        const auto has_more = limit ? std::optional(page.has_more) : std::nullopt;
+        send_answer(response, answer.finish(cursor, sync_time, has_more));
       });
     });
   }
@@ -425,8 +458,10 @@ void HttpService::install_routes() {
         "/api/water/sync-upload", "/api/weight/sync-upload"}) {
     post(path, [this](const Request& request, const std::string& body, Response& response) {
       guarded(response, [&] {
+        WorkGate::Pass pass(work_gate_);
         const User user = require_user(request);
         const ParsedUpload upload = parse_upload(parse_json_object<OrderedJson>(body));
+        pass.leave();  // the upload waits for its turn to be written, using no processor
         const UploadOutcome outcome = store_.upload(user.key, upload.records, clock_());
         send_data(
             response,

@@ -8,11 +8,13 @@
 #include <unordered_map>
 
 #include "auth_service.hpp"
+#include "buffer_pool.hpp"
 #include "clock.hpp"
 #include "mailer.hpp"
 #include "rate_limiter.hpp"
 #include "settings.hpp"
 #include "store.hpp"
+#include "work_gate.hpp"
 
 namespace velmora::server {
 
@@ -63,6 +65,10 @@ class HttpService {
   RateLimiter qr_polls_;
   RateLimiter qr_confirms_;
   std::unordered_map<std::string, PostHandler> post_routes_;
+  // Request bodies and download answers; declared before the server, which holds answers
+  // being sent and so must go first.
+  BufferPool buffers_;
+  WorkGate work_gate_;
   int listen_socket_ = -1;
   httplib::Server server_;
 };

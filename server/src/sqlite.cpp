@@ -103,22 +103,42 @@ Query Connection::prepare(const std::string& sql) {
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 
+void Connection::on_commit(std::function<void(int log_pages)> committed) {
+  on_commit_ = std::move(committed);
+  sqlite3_wal_hook(db_, &Connection::committed_to_log, this);
+}
+
+void Connection::checkpoint() {
+  const int result =
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (result != SQLITE_OK) fail(db_, "checkpoint");
+}
+
+int Connection::committed_to_log(void* self, sqlite3*, const char*, int log_pages) {
+  static_cast<Connection*>(self)->on_commit_(log_pages);
+  return SQLITE_OK;
+}
+
+// Transactions and savepoints go through cached statements: every request opens one, and
+// compiling the same few words again each time is measurable.
+void Connection::run(const std::string& sql) { prepare(sql)->run(); }
+
 Transaction::Transaction(Connection& connection, Kind kind) : connection_(connection) {
   // IMMEDIATE takes the write lock up front, so two writers never deadlock upgrading a read.
-  connection_.exec(kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+  connection_.run(kind == Kind::kWrite ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 Transaction::~Transaction() {
   if (!open_) return;
   try {
-    connection_.exec("ROLLBACK");
+    connection_.run("ROLLBACK");
   } catch (const Error&) {
     // The connection already rolled back (for example after SQLITE_FULL); nothing is left open.
   }
 }
 
 void Transaction::commit() {
-  connection_.exec("COMMIT");
+  connection_.run("COMMIT");
   open_ = false;
 }
 

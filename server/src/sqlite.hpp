@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -71,11 +72,23 @@ class Connection {
   void exec(const char* sql);
   // A cached statement with its bindings cleared. Each SQL text may be in use once at a time.
   Query prepare(const std::string& sql);
+  // Runs one statement that returns no rows, through the cache.
+  void run(const std::string& sql);
   int changes() const;
+  // Takes over SQLite's own checkpoints, which run inside the commit that crosses the log's
+  // limit: after each commit, `committed` is called with the log's size in pages instead.
+  void on_commit(std::function<void(int log_pages)> committed);
+  // Copies what it can of the write-ahead log into the database, waiting for no one (readers
+  // still using older pages keep them in the log). The log starts over at the next write once
+  // a checkpoint has copied all of it.
+  void checkpoint();
 
  private:
+  static int committed_to_log(void* self, sqlite3* db, const char* name, int log_pages);
+
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Statement>> statements_;
+  std::function<void(int)> on_commit_;
 };
 
 // Rolls back unless committed, so an exception leaves nothing half-written.

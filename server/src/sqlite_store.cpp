@@ -60,6 +60,11 @@ CREATE INDEX IF NOT EXISTS records_by_change ON records(user_key, stamp, collect
 PRAGMA user_version = 1;
 )sql";
 
+// Log size (in pages) past which a commit asks for a checkpoint (SQLite's own default), and the
+// size at which the writer checkpoints itself so that the log starts over.
+constexpr int kCheckpointPages = 1000;
+constexpr int kMaxLogPages = 4 * kCheckpointPages;
+
 // Expired QR sessions stay a while so a late poll still learns "expired" rather than nothing.
 constexpr std::int64_t kQrKeepAfterExpiryMs = 10 * 60 * 1000;
 
@@ -173,18 +178,64 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t max_connections)
   write_connection_ = open_connection();
   write_connection_->exec("PRAGMA journal_mode = WAL");
   write_connection_->exec(kSchema);
+  write_connection_->on_commit([this](int log_pages) {
+    if (log_pages >= kMaxLogPages) {
+      // A checkpoint beside a steady stream of writes never copies the very last of them, and
+      // only a complete one lets the log start over: finish one here, between two writes. The
+      // checkpoints before it copied most of the log, so this one has little left to do.
+      try {
+        const std::lock_guard running(checkpointing_);
+        write_connection_->checkpoint();
+      } catch (const sqlite::Error&) {
+        // Tried again after the next commit.
+      }
+      return;
+    }
+    if (log_pages < kCheckpointPages) return;
+    {
+      std::lock_guard lock(checkpoint_mutex_);
+      checkpoint_due_ = true;
+    }
+    checkpoint_wanted_.notify_one();
+  });
+  checkpointer_ = std::thread(&SqliteStore::run_checkpoints, this, open_connection());
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+  {
+    std::lock_guard lock(checkpoint_mutex_);
+    closing_ = true;
+  }
+  checkpoint_wanted_.notify_one();
+  checkpointer_.join();
+}
+
+void SqliteStore::run_checkpoints(std::unique_ptr<Connection> connection) {
+  std::unique_lock lock(checkpoint_mutex_);
+  while (true) {
+    checkpoint_wanted_.wait(lock, [this] { return checkpoint_due_ || closing_; });
+    if (closing_) return;
+    checkpoint_due_ = false;
+    lock.unlock();
+    try {
+      const std::lock_guard running(checkpointing_);
+      connection->checkpoint();
+    } catch (const sqlite::Error&) {
+      // The log only grows meanwhile; the next commit past the limit asks again.
+    }
+    lock.lock();
+  }
+}
 
 void apply_connection_settings(Connection& connection) {
   // WAL with NORMAL sync survives a crash of the process; only a power cut can lose the last
   // commits, and then the database is still consistent.
   connection.exec("PRAGMA synchronous = NORMAL");
-  // Record ids are random, so inserts land all over the indexes: keep more of them in memory
-  // and read the file through a mapping rather than one system call per page.
+  // Record ids are random, so inserts land all over the indexes: keep more of them in memory.
+  // The file is read with plain reads, not through a memory mapping: in WAL mode a connection
+  // drops its mapping whenever another one has committed, and under steady uploads that unmap
+  // (a TLB flush on every core) and the page faults after it cost more than the reads.
   connection.exec("PRAGMA cache_size = -16384");
-  connection.exec("PRAGMA mmap_size = 268435456");
 }
 
 std::unique_ptr<Connection> SqliteStore::open_connection() {
@@ -204,7 +255,12 @@ SqliteStore::Lease SqliteStore::lease() {
   ++open_count_;
   lock.unlock();
   try {
-    return Lease(*this, open_connection());
+    auto connection = open_connection();
+    // Readers get a small page cache. Whenever anything was committed since a connection's
+    // last read, SQLite starts it over empty, and a long read goes through its records once:
+    // a large cache would only be filled with fresh memory (a page fault per page) to no use.
+    connection->exec("PRAGMA cache_size = -2048");
+    return Lease(*this, std::move(connection));
   } catch (...) {
     std::lock_guard relock(pool_mutex_);
     --open_count_;
@@ -385,7 +441,9 @@ struct SqliteStore::UploadJob {
   std::int64_t now = 0;
   UploadOutcome outcome;
   std::exception_ptr error;
+  std::condition_variable wake;
   bool done = false;
+  bool writes_next = false;  // its caller writes the next group
 };
 
 namespace {
@@ -440,22 +498,32 @@ UploadOutcome SqliteStore::upload(std::int64_t user_key, const std::vector<Incom
   job.now = now;
   std::unique_lock lock(upload_mutex_);
   pending_uploads_.push_back(&job);
-  while (!job.done) {
-    if (upload_leader_) {
-      upload_done_.wait(lock);
-      continue;
-    }
-    // Lead: write everything queued so far, then wake the others (one of them leads next).
-    upload_leader_ = true;
+  if (upload_writing_) {
+    job.wake.wait(lock, [&] { return job.done || job.writes_next; });
+  } else {
+    upload_writing_ = true;
+  }
+  if (!job.done) {
+    // Write everything queued so far, this upload first among them.
     std::vector<UploadJob*> jobs;
     jobs.swap(pending_uploads_);
     lock.unlock();
     write_uploads(jobs);
     lock.lock();
-    for (UploadJob* written : jobs) written->done = true;
-    upload_leader_ = false;
-    upload_done_.notify_all();
+    // Waiters are woken under the lock: a job lives on its caller's stack and is gone as soon
+    // as that caller sees it done.
+    for (UploadJob* written : jobs) {
+      written->done = true;
+      if (written != &job) written->wake.notify_one();
+    }
+    if (pending_uploads_.empty()) {
+      upload_writing_ = false;
+    } else {
+      pending_uploads_.front()->writes_next = true;
+      pending_uploads_.front()->wake.notify_one();
+    }
   }
+  lock.unlock();
   if (job.error) std::rethrow_exception(job.error);
   return job.outcome;
 }
@@ -466,14 +534,14 @@ void SqliteStore::write_uploads(const std::vector<UploadJob*>& jobs) {
     Transaction transaction(*db, Transaction::Kind::kWrite);
     for (UploadJob* job : jobs) {
       // A savepoint per upload: one that fails is undone alone and reported to its own caller.
-      db->exec("SAVEPOINT one_upload");
+      db->run("SAVEPOINT one_upload");
       try {
         job->outcome = apply_upload(*db, job->user_key, *job->records, job->now);
-        db->exec("RELEASE one_upload");
+        db->run("RELEASE one_upload");
       } catch (...) {
         job->error = std::current_exception();
-        db->exec("ROLLBACK TO one_upload");
-        db->exec("RELEASE one_upload");
+        db->run("ROLLBACK TO one_upload");
+        db->run("RELEASE one_upload");
       }
     }
     transaction.commit();
@@ -485,7 +553,7 @@ void SqliteStore::write_uploads(const std::vector<UploadJob*>& jobs) {
 
 DownloadPage SqliteStore::download(std::int64_t user_key,
                                    const std::vector<std::string>& collections, std::int64_t after,
-                                   std::optional<std::size_t> limit) {
+                                   std::optional<std::size_t> limit, const RecordSink& sink) {
   auto db = lease();
   // One read transaction: the records and the latest stamp come from the same snapshot, so a
   // write committed meanwhile is either in this page or stamped after `latest_stamp`.
@@ -508,11 +576,13 @@ DownloadPage SqliteStore::download(std::int64_t user_key,
     for (const std::string& collection : collections) query->bind(index++, collection);
     if (limit) query->bind(index, static_cast<std::int64_t>(*limit + 1));
     while (query->step()) {
-      if (limit && page.records.size() == *limit) {
+      if (limit && page.count == *limit) {
         page.has_more = true;
         break;
       }
-      page.records.push_back({query->text(0), query->text(1), query->int64(2)});
+      page.last_stamp = query->int64(2);
+      sink(RecordView{query->text_view(0), query->text_view(1), page.last_stamp});
+      ++page.count;
     }
   }
   transaction.commit();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fifo_mutex.hpp"
@@ -46,7 +47,8 @@ class SqliteStore final : public Store {
   UploadOutcome upload(std::int64_t user_key, const std::vector<IncomingRecord>& records,
                        std::int64_t now) override;
   DownloadPage download(std::int64_t user_key, const std::vector<std::string>& collections,
-                        std::int64_t after, std::optional<std::size_t> limit) override;
+                        std::int64_t after, std::optional<std::size_t> limit,
+                        const RecordSink& sink) override;
 
   void purge_expired(std::int64_t now) override;
 
@@ -67,14 +69,29 @@ class SqliteStore final : public Store {
   FifoMutex write_mutex_;
   std::unique_ptr<sqlite::Connection> write_connection_;
 
+  // Checkpoints (copying the write-ahead log into the database) run on their own thread and
+  // connection: inside a commit, the copy and its disk flushes would hold up every upload
+  // queued behind it. Only once the log has grown large does the writer finish one itself,
+  // so that the log can start over.
+  void run_checkpoints(std::unique_ptr<sqlite::Connection> connection);
+  // Held while a checkpoint runs: of two at once, one would give up at once, and the writer's
+  // must not (it waits for the other and then finishes the job).
+  std::mutex checkpointing_;
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_wanted_;
+  bool checkpoint_due_ = false;
+  bool closing_ = false;
+  std::thread checkpointer_;
+
   // Uploads that arrive while another is being written are committed together in the next
   // transaction (each in its own savepoint), so a crowd of small uploads pays for few commits.
+  // The caller of the oldest waiting upload writes the next group; each caller sleeps on its
+  // own condition and is woken only when its upload is written or its turn to write has come.
   struct UploadJob;
   void write_uploads(const std::vector<UploadJob*>& jobs);
   std::mutex upload_mutex_;
-  std::condition_variable upload_done_;
   std::vector<UploadJob*> pending_uploads_;
-  bool upload_leader_ = false;
+  bool upload_writing_ = false;
 };
 
 }  // namespace velmora::server

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::server {
@@ -76,15 +77,20 @@ struct UploadOutcome {
   int stale = 0;  // older than the stored copy, left alone
 };
 
-struct DownloadedRecord {
-  std::string collection;
-  std::string body;
+// One record of a download as the store reads it. The views point into the database's own
+// row buffer and are valid only during the call that receives them: answers are built straight
+// from the rows, with no copy of each record in between.
+struct RecordView {
+  std::string_view collection;
+  std::string_view body;
   std::int64_t stamp = 0;
 };
+using RecordSink = std::function<void(const RecordView&)>;
 
 struct DownloadPage {
-  std::vector<DownloadedRecord> records;  // in stamp order
-  // The user's latest stamp in the same snapshot as `records`: every change committed later
+  std::size_t count = 0;        // records passed to the sink, in stamp order
+  std::int64_t last_stamp = 0;  // stamp of the last of them (when count > 0)
+  // The user's latest stamp in the same snapshot as the records: every change committed later
   // carries a larger stamp.
   std::int64_t latest_stamp = 0;
   bool has_more = false;  // a limit cut the page short
@@ -131,9 +137,11 @@ class Store {
   // stale and left out. Each written record gets the user's next stamp (next_stamp).
   virtual UploadOutcome upload(std::int64_t user_key, const std::vector<IncomingRecord>& records,
                                std::int64_t now) = 0;
-  // Records of `collections` whose stamp is above `after`, oldest change first.
+  // Passes the records of `collections` whose stamp is above `after` to `sink`, oldest change
+  // first, at most `limit` of them.
   virtual DownloadPage download(std::int64_t user_key, const std::vector<std::string>& collections,
-                                std::int64_t after, std::optional<std::size_t> limit) = 0;
+                                std::int64_t after, std::optional<std::size_t> limit,
+                                const RecordSink& sink) = 0;
 
   // Forgets expired codes, sessions and tokens.
   virtual void purge_expired(std::int64_t now) = 0;

@@ -1,7 +1,6 @@
 #include "sync_domains.hpp"
 
 #include <algorithm>
-#include <map>
 
 #include "api_error.hpp"
 #include "sync_rules.hpp"
@@ -97,39 +96,6 @@ ParsedUpload parse_upload(const OrderedJson& body) {
     }
   }
   return upload;
-}
-
-std::string download_answer(const SyncDomain& domain, const DownloadPage& page, std::int64_t cursor,
-                            std::optional<std::int64_t> sync_time, bool paged) {
-  std::map<std::string_view, std::vector<const std::string*>> grouped;
-  std::size_t size = 128;
-  for (const DownloadedRecord& record : page.records) {
-    grouped[record.collection].push_back(&record.body);
-    size += record.body.size() + 1;
-  }
-  std::string out;
-  out.reserve(size + domain.collections.size() * 32);
-  out += R"({"success":true,"message":"","data":{)";
-  for (const std::string& collection : domain.collections) {
-    out += '"';
-    out += collection;  // fixed key names, no escaping needed
-    out += "\":[";
-    const auto found = grouped.find(collection);
-    if (found != grouped.end()) {
-      bool first = true;
-      for (const std::string* body : found->second) {
-        if (!first) out += ',';
-        out += *body;
-        first = false;
-      }
-    }
-    out += "],";
-  }
-  out += "\"last_sync_timestamp\":" + std::to_string(cursor);
-  if (sync_time) out += ",\"sync_time\":" + std::to_string(*sync_time);
-  if (paged) out += std::string(",\"has_more\":") + (page.has_more ? "true" : "false");
-  out += "}}";
-  return out;
 }
 
 }  // namespace velmora::server

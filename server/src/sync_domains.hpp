@@ -38,12 +38,4 @@ struct ParsedUpload {
 // with their members in the order sent.
 ParsedUpload parse_upload(const OrderedJson& body);
 
-// The whole answer of a download, envelope included, as JSON text. Its `data` holds every
-// collection of the domain (empty when nothing changed), `last_sync_timestamp`, `sync_time` for
-// the "sync" domain and `has_more` for a limited page. Stored records are spliced in as stored,
-// unparsed, into one buffer: answers run to tens of megabytes, and every extra copy of them
-// costs more than the database read.
-std::string download_answer(const SyncDomain& domain, const DownloadPage& page, std::int64_t cursor,
-                            std::optional<std::int64_t> sync_time, bool paged);
-
 }  // namespace velmora::server

@@ -221,6 +221,28 @@ TEST_F(SyncHttpTest, CursorsAreCheckedAndPagesFollowEachOther) {
   EXPECT_FALSE(download(token).contains("has_more"));
 }
 
+TEST_F(SyncHttpTest, AnAnswerOfManyPiecesArrivesWhole) {
+  const std::string token = server_.sign_in("a@example.com");
+  // Well over one answer piece, with the two collections' records interleaved in change order.
+  const std::string filler(300, 'x');
+  Json todos = Json::array();
+  Json groups = Json::array();
+  for (int i = 0; i < 1500; ++i) {
+    todos.push_back(record("t" + std::to_string(i), kStart, filler));
+    groups.push_back(record("g" + std::to_string(i), kStart, filler));
+  }
+  server_.post("/api/sync/upload", Json{{"todos", todos}, {"todo_groups", groups}}, token);
+
+  const Reply reply = server_.get("/api/todo/sync-download", token);
+  ASSERT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.header("Content-Length"), std::to_string(reply.body.size()));
+  ASSERT_TRUE(reply.json.is_object()) << reply.body.substr(0, 200);
+  const Json& data = reply.json.at("data");
+  EXPECT_EQ(ids(data.at("todos")), ids(todos));
+  EXPECT_EQ(ids(data.at("todo_groups")), ids(groups));
+  EXPECT_TRUE(data.at("todo_execution_records").empty());
+}
+
 TEST(SyncOverlap, CursorsTrailRecentChangesSoTheyAreSentAgainRatherThanSkipped) {
   RunningServer server([](Settings& s) { s.sync_overlap_ms = 60'000; });
   const std::string token = server.sign_in("a@example.com");

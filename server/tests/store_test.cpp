@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -28,8 +29,26 @@ class StoreTest : public ::testing::Test {
     return store_.sign_in(User{0, random_uuid(), email, "n"},
                           TokenGrant{hash_secret(random_token()), kStart + 1000}, kStart);
   }
-  std::vector<DownloadedRecord> all(const User& user, std::int64_t after = 0) {
-    return store_.download(user.key, {"todos", "goals"}, after, std::nullopt).records;
+  struct Copy {
+    std::string collection;
+    std::string body;
+    std::int64_t stamp = 0;
+  };
+  // A download with copies of the records it passed on.
+  struct Download {
+    DownloadPage page;
+    std::vector<Copy> records;
+  };
+  Download download(const User& user, const std::vector<std::string>& collections,
+                    std::int64_t after, std::optional<std::size_t> limit = std::nullopt) {
+    Download result;
+    result.page = store_.download(user.key, collections, after, limit, [&](const RecordView& r) {
+      result.records.push_back({std::string(r.collection), std::string(r.body), r.stamp});
+    });
+    return result;
+  }
+  std::vector<Copy> all(const User& user, std::int64_t after = 0) {
+    return download(user, {"todos", "goals"}, after).records;
   }
 
   TempDir dir_;
@@ -47,8 +66,7 @@ TEST_F(StoreTest, StampsIncreaseStrictlyWhenTheClockStandsStillOrStepsBack) {
   for (std::size_t i = 1; i < records.size(); ++i) {
     EXPECT_GT(records[i].stamp, records[i - 1].stamp);
   }
-  EXPECT_EQ(store_.download(user.key, {"todos"}, 0, std::nullopt).latest_stamp,
-            records.back().stamp);
+  EXPECT_EQ(download(user, {"todos"}, 0).page.latest_stamp, records.back().stamp);
   // A clock ahead again takes over.
   store_.upload(user.key, {record("todos", "5", 5)}, kStart + 90'000);
   EXPECT_EQ(all(user).back().stamp, kStart + 90'000);
@@ -110,7 +128,7 @@ TEST_F(StoreTest, UsersSeeAndChangeOnlyTheirOwnRecords) {
   EXPECT_EQ(Json::parse(alices[0].body).at("name"), "alice");
   EXPECT_EQ(Json::parse(bobs[0].body).at("name"), "bob");
   // Bob's writes do not move Alice's stamps.
-  EXPECT_EQ(store_.download(alice.key, {"todos"}, 0, std::nullopt).latest_stamp, kStart);
+  EXPECT_EQ(download(alice, {"todos"}, 0).page.latest_stamp, kStart);
 }
 
 TEST_F(StoreTest, DownloadsFromACursorAndInPages) {
@@ -126,13 +144,15 @@ TEST_F(StoreTest, DownloadsFromACursorAndInPages) {
   ASSERT_EQ(after_second.size(), 3u);
   EXPECT_EQ(after_second.front().stamp, records[2].stamp);
 
-  const DownloadPage first = store_.download(user.key, {"todos", "goals"}, 0, 2);
-  EXPECT_EQ(first.records.size(), 2u);
-  EXPECT_TRUE(first.has_more);
-  const DownloadPage last =
-      store_.download(user.key, {"todos", "goals"}, first.records.back().stamp, 3);
+  const Download first = download(user, {"todos", "goals"}, 0, 2);
+  ASSERT_EQ(first.records.size(), 2u);
+  EXPECT_EQ(first.page.count, 2u);
+  EXPECT_TRUE(first.page.has_more);
+  EXPECT_EQ(first.page.last_stamp, first.records.back().stamp);
+  const Download last = download(user, {"todos", "goals"}, first.page.last_stamp, 3);
   EXPECT_EQ(last.records.size(), 3u);
-  EXPECT_FALSE(last.has_more);
+  EXPECT_FALSE(last.page.has_more);
+  EXPECT_EQ(last.records.front().stamp, records[2].stamp);
 }
 
 TEST_F(StoreTest, ACursorDownloadRunningBesideUploadsNeverSkipsARecord) {
@@ -152,9 +172,9 @@ TEST_F(StoreTest, ACursorDownloadRunningBesideUploadsNeverSkipsARecord) {
   std::set<std::string> seen;
   std::int64_t cursor = 0;
   auto pull = [&] {
-    const DownloadPage page = store_.download(user.key, {"todos"}, cursor, std::nullopt);
-    for (const auto& r : page.records) seen.insert(Json::parse(r.body).at("id"));
-    cursor = page.latest_stamp;
+    const Download pulled = download(user, {"todos"}, cursor);
+    for (const auto& r : pulled.records) seen.insert(Json::parse(r.body).at("id"));
+    cursor = pulled.page.latest_stamp;
   };
   while (!done) pull();
   writer.join();
@@ -194,6 +214,25 @@ TEST_F(StoreTest, UploadsArrivingTogetherAreAllWrittenAndAFailingOneAlone) {
     }
   }
   EXPECT_EQ(total, static_cast<std::size_t>(2 * (kThreads * kUploads - kUploads / 5)));
+}
+
+TEST_F(StoreTest, TheWriteAheadLogStartsOverUnderSteadyUploads) {
+  const User user = add_user("a@example.com");
+  // Back-to-back uploads leave background checkpoints no quiet moment to finish in; without
+  // the writer finishing one itself, the log would hold everything ever written.
+  const std::string filler(2000, 'x');
+  std::uintmax_t written = 0;
+  for (int batch = 0; batch < 18; ++batch) {
+    std::vector<IncomingRecord> records;
+    for (int i = 0; i < 1000; ++i) {
+      records.push_back(record("todos", std::to_string(batch * 1000 + i), 1, filler));
+      written += records.back().body.size();
+    }
+    store_.upload(user.key, records, kStart + batch);
+  }
+  const auto log_size = std::filesystem::file_size(dir_.file("store.db") + "-wal");
+  EXPECT_LT(log_size, written * 2 / 3) << "written " << written;
+  EXPECT_EQ(all(user).size(), 18'000u);
 }
 
 TEST_F(StoreTest, TokensAndCodesAreStoredOnlyAsHashes) {

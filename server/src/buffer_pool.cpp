@@ -1,0 +1,36 @@
+#include "buffer_pool.hpp"
+
+namespace velmora::server {
+
+BufferPool::BufferPool(std::size_t max_idle, std::size_t max_kept_bytes)
+    : max_idle_(max_idle), max_kept_bytes_(max_kept_bytes) {}
+
+BufferPool::~BufferPool() = default;
+
+BufferPool::Buffer BufferPool::take() {
+  std::unique_ptr<std::string> buffer;
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      buffer = std::move(idle_.back());
+      idle_.pop_back();
+    }
+  }
+  if (!buffer) buffer = std::make_unique<std::string>();
+  buffer->clear();
+  return Buffer(buffer.release(), [this](std::string* returned) { give_back(returned); });
+}
+
+std::size_t BufferPool::idle() const {
+  std::lock_guard lock(mutex_);
+  return idle_.size();
+}
+
+void BufferPool::give_back(std::string* returned) {
+  std::unique_ptr<std::string> buffer(returned);
+  if (buffer->capacity() > max_kept_bytes_) return;
+  std::lock_guard lock(mutex_);
+  if (idle_.size() < max_idle_) idle_.push_back(std::move(buffer));
+}
+
+}  // namespace velmora::server

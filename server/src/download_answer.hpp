@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "buffer_pool.hpp"
+#include "sync_domains.hpp"
+
+namespace velmora::server {
+
+// Answer text as pieces to be sent one after another; pieces are never empty.
+struct AnswerText {
+  std::vector<BufferPool::Buffer> pieces;
+  std::size_t size = 0;
+
+  std::string joined() const;
+};
+
+// The whole answer of a download, envelope included, as JSON text: its `data` holds every
+// collection of the domain (empty when nothing changed), `last_sync_timestamp`, `sync_time` for
+// the "sync" domain and `has_more` for a limited page. Stored records are spliced in as stored,
+// unparsed: answers run to tens of megabytes, and parsing and writing them again would cost
+// many times the database read.
+//
+// Records arrive in change order, collections mixed; each goes to its collection's pieces of at
+// most `piece_bytes` (so a large answer never grows and copies one buffer again and again).
+// A small answer is joined into one piece at the end; a large one is sent piece by piece.
+class DownloadAnswer {
+ public:
+  static constexpr std::size_t kPieceBytes = 256 * 1024;
+
+  DownloadAnswer(const SyncDomain& domain, BufferPool& buffers,
+                 std::size_t piece_bytes = kPieceBytes);
+
+  // Adds one stored record (a JSON object as text) to its collection, which must be one of the
+  // domain's.
+  void add(std::string_view collection, std::string_view record);
+
+  // The finished text. `has_more` is given for a limited page only.
+  AnswerText finish(std::int64_t cursor, std::optional<std::int64_t> sync_time,
+                    std::optional<bool> has_more);
+
+ private:
+  std::size_t index_of(std::string_view collection);
+  BufferPool::Buffer new_piece(std::size_t at_least);
+
+  const SyncDomain& domain_;
+  BufferPool& buffers_;
+  const std::size_t piece_bytes_;
+  std::vector<std::vector<BufferPool::Buffer>> parts_;  // per collection of the domain
+  std::size_t records_size_ = 0;
+  std::size_t last_index_ = 0;  // records of one collection tend to come in runs
+};
+
+}  // namespace velmora::server
