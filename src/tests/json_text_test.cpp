@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"a":{"b":[1,2,{"c":null}],"d":{}},"e":[]})",
                       "\t{\r\n \"a\" : [ true , false ] }\n",
                       R"({"用户":"名字\n\"引号\"\\","emoji":"😀"})",
-                      R"([{"id":"t1","tags":["x","y"],"deleted":false}])"));
+                      R"([{"id":"t1","tags":["x","y"],"deleted":false}])",
+                      // Long strings are scanned a word at a time: specials at every offset.
+                      R"(["abcdefgh\"ijklmnop\\qrstuvwxyz0123\n456789用户abcdefghézzzzzzzz"])"));
 
 TEST(IndentTest, StartsNestedLinesAtTheGivenDepth) {
   EXPECT_EQ(indented(R"({"a":[1]})", 1), "{\n    \"a\": [\n      1\n    ]\n  }");
@@ -62,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenText{"\"\\x\"", "转义"}, BrokenText{"\"\\u12g4\"", "\\u"},
                       BrokenText{"\"\\ud800\"", "代理项"}, BrokenText{"\"\\udc00\\ud800\"", "代理项"},
                       BrokenText{"\"\\ud800x\"", "代理项"}, BrokenText{"\"\xff\"", "UTF-8"},
-                      BrokenText{"\"\xed\xa0\x80\"", "UTF-8"}));
+                      BrokenText{"\"\xed\xa0\x80\"", "UTF-8"},
+                      BrokenText{"\"abcdefghijklm\x1fnopqrstu\"", "控制字符"},
+                      BrokenText{"\"abcdefghijklmnop\xffqrstuvw\"", "UTF-8"},
+                      BrokenText{"\"abcdefgh\\ud800abcdefghijk\"", "代理项"},
+                      BrokenText{"\"abcdefghijklmnopqrstuvwxyz", "没有结束"}));
 
 TEST(FindPathTest, FindsNestedMembersWithoutBuildingThem) {
   const std::string text =

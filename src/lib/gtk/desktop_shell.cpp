@@ -148,9 +148,15 @@ void DesktopShell::create_windows() {
   WebKitWebView* main_view = nullptr;
   for (const WindowConfig& config : kWindowTable) {
     WebKitWebView* view = create_view(config, main_view);
-    if (!main_view) main_view = view;
     windows_.push_back(std::make_unique<WebWindow>(config, view));
-    webkit_web_view_load_uri(view, page_url(config).c_str());
+    if (!main_view) {
+      main_view = view;
+      webkit_web_view_load_uri(view, page_url(config).c_str());
+    } else {
+      // The views share one web process: a hidden window's page loading at the same time
+      // would hold back the first screen the user is waiting for.
+      after_first_paint([view, url = page_url(config)] { webkit_web_view_load_uri(view, url.c_str()); });
+    }
   }
   g_signal_connect(main_window().view(), "load-changed", G_CALLBACK(on_main_load_changed), this);
   // Should the page never finish loading, deferred start-up work still runs.

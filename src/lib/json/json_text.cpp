@@ -1,5 +1,6 @@
 #include "json/json_text.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +78,21 @@ std::optional<std::size_t> member_value(std::string_view text, std::string_view 
     if (at >= text.size() || text[at] != ',') fault("此处应为逗号或结束括号", at);
     at = skip_space(text, at + 1);
   }
+}
+
+// Whether the eight bytes at `index` are all printable ASCII other than '"' and '\\', which a
+// string takes as they are: most of a document is such text, checked a word at a time.
+bool plain_ascii(std::string_view text, std::size_t index) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + index, sizeof word);
+  auto has_zero_byte = [&](std::uint64_t value) { return (value - kOnes) & ~value & kHighs; };
+  std::uint64_t special = word & kHighs;              // 0x80 and above
+  special |= (word - 0x20 * kOnes) & ~word & kHighs;  // below 0x20
+  special |= has_zero_byte(word ^ ('"' * kOnes));
+  special |= has_zero_byte(word ^ ('\\' * kOnes));
+  return special == 0;
 }
 
 // Writes a checked JSON value, indented, in one pass; containers are tracked on a stack
@@ -164,6 +180,9 @@ class Indenter {
     std::size_t index = at_ + 1;
     bool pending_high_surrogate = false;
     for (;;) {
+      while (!pending_high_surrogate && index + 8 <= text_.size() && plain_ascii(text_, index)) {
+        index += 8;
+      }
       if (index >= text_.size()) fault("字符串没有结束", start);
       auto c = static_cast<unsigned char>(text_[index]);
       if (c == '"') break;
