@@ -74,9 +74,15 @@ export function LoginPage() {
   const busy = state.ui.loading;
 
   // Inside the host the sign-in page gets a compact window; the application gets its own back.
+  // The resize waits for the first frame: resizing while it is drawn makes it be drawn twice.
   useEffect(() => {
-    void fitWindow(LOGIN_WINDOW);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => void fitWindow(LOGIN_WINDOW), 0);
+    });
     return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
       void fitWindow(MAIN_WINDOW);
     };
   }, []);
