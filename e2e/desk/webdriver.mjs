@@ -76,13 +76,20 @@ export async function newSession(driver, binary, args = ["--automation"]) {
     // The page's confirm, prompt and alert boxes.
     alertText: () => call(driver.base, "GET", path("/alert/text")),
     acceptAlert: () => call(driver.base, "POST", path("/alert/accept"), {}),
-    // Makes the window whose page address matches current.
-    async use(pattern) {
-      for (const handle of await session.handles()) {
-        await session.switchTo(handle);
-        if (pattern.test(await session.url())) return handle;
+    // Makes the window whose page address matches current, once its page has loaded. The host
+    // loads the hidden tray panel's page only after the main window's first paint, so a window
+    // may still be on its way.
+    async use(pattern, timeoutMs = 20_000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        for (const handle of await session.handles()) {
+          await session.switchTo(handle);
+          if (!pattern.test(await session.url())) continue;
+          if ((await session.execute("return document.readyState")) === "complete") return handle;
+        }
+        if (Date.now() > deadline) throw new Error(`no window at ${pattern}`);
+        await new Promise((resolve) => setTimeout(resolve, 100));
       }
-      throw new Error(`no window at ${pattern}`);
     },
     // Calls a host command from the current page; resolves {ok, value} or {ok:false, error}.
     invoke(cmd, args = {}) {
