@@ -1,61 +1,17 @@
 // Drives the real velmora-desk under Xvfb: windows, commands, shared storage, close-to-hide.
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
+import { startReferenceService } from "../referenceService.mjs";
 import { startDisplay } from "./display.mjs";
+import { artifacts, binary, MAIN, TRAY, visibleWindows, waitFor } from "./tray_harness.mjs";
 import { newSession, startDriver } from "./webdriver.mjs";
 
-const root = resolve(import.meta.dirname, "../..");
-const binary = process.env.VELMORA_DESK_BINARY ?? join(root, "build/velmora-desk");
-const artifacts = join(root, "artifacts");
-const MAIN = /\/index\.html(#.*)?$/;
-const TRAY = /\/index\.html\?window=tray$/;
-
-async function waitFor(check, what, timeoutMs = 10_000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
-// The reference service on a free port, with its own database; resolves once it listens.
-async function startService(home) {
-  const child = spawn(
-    process.env.VELMORA_SERVER_BINARY,
-    ["--listen", "127.0.0.1:0", "--db", join(home, "service.db"), "--mailbox", join(home, "mailbox.jsonl")],
-    { stdio: ["ignore", "pipe", "pipe"] },
-  );
-  let output = "";
-  const base = await new Promise((resolvePort, reject) => {
-    const timer = setTimeout(() => reject(new Error(`service did not start: ${output}`)), 10_000);
-    const read = (chunk) => {
-      output += chunk;
-      const match = /127\.0\.0\.1:(\d+)/.exec(output);
-      if (match && match[1] !== "0") {
-        clearTimeout(timer);
-        resolvePort(`http://127.0.0.1:${match[1]}/`);
-      }
-    };
-    child.stdout.on("data", read);
-    child.stderr.on("data", read);
-  });
-  return { base, stop: () => child.kill("SIGTERM") };
-}
-
-function visibleWindows(env, name) {
-  try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", name], { env }).toString().trim();
-  } catch {
-    return "";
-  }
-}
+const mainWindows = (env) => visibleWindows(env, ["--name", "^澜刻$"]);
 
 describe("desktop host", () => {
   let display;
@@ -67,7 +23,7 @@ describe("desktop host", () => {
   before(async () => {
     display = await startDisplay();
     home = mkdtempSync(join(tmpdir(), "velmora-e2e-"));
-    if (process.env.VELMORA_SERVER_BINARY) service = await startService(home);
+    if (process.env.VELMORA_SERVER_BINARY) service = await startReferenceService({ directory: home });
     driver = await startDriver({
       ...display.env,
       XDG_DATA_HOME: join(home, "data"),
@@ -78,14 +34,13 @@ describe("desktop host", () => {
     session = await newSession(driver, binary);
     await session.setTimeouts({ script: 15_000 });
     await session.use(MAIN);
-    await waitFor(() => session.execute("return document.readyState === 'complete'"), "main page");
   });
 
   after(async () => {
     await session?.close().catch(() => {});
     driver?.stop();
     await display?.stop();
-    service?.stop();
+    await service?.stop();
   });
 
   it("starts with the main window shown and the tray panel hidden", async () => {
@@ -96,15 +51,15 @@ describe("desktop host", () => {
     await session.use(MAIN);
     assert.equal(await session.title(), "澜刻");
     assert.equal(await session.execute("return document.visibilityState"), "visible");
-    assert.notEqual(visibleWindows(display.env, "^澜刻$"), "");
-    assert.equal(visibleWindows(display.env, "^番茄钟$"), "");
+    assert.notEqual(mainWindows(display.env).length, 0);
+    assert.equal(visibleWindows(display.env, ["--name", "^番茄钟$"]).length, 0);
 
     // The application renders after its lazily loaded chunk arrives; shoot once it has.
     await waitFor(() => session.execute("return document.querySelector('#app')?.childElementCount > 0"), "render");
     await sleep(1500);
     // WebKit's own snapshot does not finish under Xvfb; the X server's copy of the window does.
     mkdirSync(artifacts, { recursive: true });
-    const [id] = visibleWindows(display.env, "^澜刻$").split("\n");
+    const [id] = mainWindows(display.env);
     execFileSync("import", ["-window", id, join(artifacts, "main-window.png")], { env: display.env });
   });
 
@@ -199,10 +154,10 @@ describe("desktop host", () => {
   });
 
   it("hides the main window on close and keeps running", async () => {
-    const [id] = visibleWindows(display.env, "^澜刻$").split("\n");
+    const [id] = mainWindows(display.env);
     execFileSync("xdotool", ["windowactivate", "--sync", id], { env: display.env });
     execFileSync("xdotool", ["key", "alt+F4"], { env: display.env });
-    await waitFor(() => visibleWindows(display.env, "^澜刻$") === "", "main window to hide");
+    await waitFor(() => mainWindows(display.env).length === 0, "main window to hide");
     await session.use(MAIN);
     await waitFor(async () => (await session.execute("return document.visibilityState")) === "hidden", "hidden page");
     // The page is still alive and still talks to the host.

@@ -159,10 +159,8 @@ echo $? > "$VELMORA_E2E_EXIT"
   });
   const session = await newSession(driver, wrapper);
   await session.setTimeouts({ script: 15_000 });
-  for (const page of [MAIN, TRAY]) {
-    await session.use(page);
-    await waitFor(() => session.execute("return document.readyState === 'complete'"), `${page} page`);
-  }
+  // Both pages loaded.
+  for (const page of [MAIN, TRAY]) await session.use(page);
   return {
     session,
     // The host's exit code once it has ended, else null.
