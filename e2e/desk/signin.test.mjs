@@ -125,7 +125,10 @@ describe("signing in in the desktop window", () => {
     await clickOn(button("登录"));
     await waitFor(async () => /#\/app\/today$/.test(await session.url()), "the Today page");
     await session.find(titled("账号菜单"));
-    await waitFor(() => windowSize() === "1280x820", "the signed-in window to be 1280x820");
+    let size = "";
+    await waitFor(() => (size = windowSize()) === "1280x820", "the signed-in window to be 1280x820").catch((error) => {
+      throw new Error(`${error.message} (it is ${size})`);
+    });
   });
 
   it("creates a todo list and a normal list that reach the service and the data file", async () => {

@@ -14,18 +14,19 @@ let pending: Promise<void> = Promise.resolve();
 
 /**
  * Resizes and centres the window. Requests run one after another, so entering and leaving the
- * page in quick succession ends with the size of the last request, never a mix of both. The
- * three steps of one request go out together: the host handles them in the order sent, and the
- * first screen need not wait for three round trips.
+ * page in quick succession ends with the size of the last request, never a mix of both.
  */
 export function fitWindow(layout: WindowLayout): Promise<void> {
   pending = pending
     .then(async () => {
-      await Promise.all([
-        currentWindow.setMinSize(layout.minSize),
-        currentWindow.setSize(layout.size),
-        currentWindow.center(),
-      ]);
+      // Each step waits for the one before, and the old minimum goes before the new size: a
+      // minimum above the current size makes the window grow to it on its own, and a resize
+      // asked for while that in-between resize is under way can be lost on a busy machine,
+      // leaving the window at the minimum.
+      await currentWindow.setMinSize(null);
+      await currentWindow.setSize(layout.size);
+      await currentWindow.setMinSize(layout.minSize);
+      await currentWindow.center();
     })
     .catch(() => {
       // A window that cannot be resized stays usable at its current size.
