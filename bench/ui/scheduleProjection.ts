@@ -6,18 +6,18 @@
 // Each occurrence copies its todo only when its `todo` is first read, so a second figure gives the
 // projection with every copy read, as a caller that needs them all pays it.
 //
-// A last figure shows what the output alone costs: as many bare occurrence records, with their
-// date keys and occurrence keys, as the projection returns, built without any date rule. What the
-// projection takes beyond it is reading each todo's schedule and stepping its repeat rule.
+// A last figure shows what the output alone costs: as many bare records as the projection returns,
+// holding what an occurrence holds until it is read (its dates and key are made on first read),
+// built without any date rule. What the projection takes beyond it is reading each todo's schedule
+// and stepping its repeat rule.
 //
-//   cd ui && npx tsx ../bench/ui/scheduleProjection.ts [--scale 1] [--runs 200]
+//   cd ui && npx tsx ../bench/ui/scheduleProjection.ts [--scale 1] [--runs 2000]
 
 import type { Todo } from "../../ui/data/entities";
 import { addDays, fromTime, weekStartDate, ymdKey } from "../../ui/schedule/dates";
-import { projectTodoOccurrences, type TodoOccurrence } from "../../ui/schedule/occurrences";
+import { projectTodoOccurrences } from "../../ui/schedule/occurrences";
 import { normalizedRepeatType } from "../../ui/schedule/repeat";
 import {
-  dayNumberKey,
   keyDayNumber,
   todoScheduleEndDate,
   todoStartDate,
@@ -30,7 +30,7 @@ function argument(name: string, fallback: string): string {
 }
 
 const scale = Number(argument("--scale", "1"));
-const runs = Math.max(1, Number(argument("--runs", "200")));
+const runs = Math.max(1, Number(argument("--runs", "2000")));
 
 interface Timing {
   /** Median wall time of one round. */
@@ -110,19 +110,23 @@ const countsPerTodo = todos.map(
 );
 const windowFirstDay = keyDayNumber(windowStart);
 
+/** What a projected occurrence holds until it is read: its todo, two days and its index. */
+interface BareRecord {
+  todo: Todo;
+  firstDay: number;
+  lastDay: number;
+  occurrenceIndex: number;
+  copy: Todo | undefined;
+  key: string | undefined;
+}
+
 function bareRecords(): number {
   let records = 0;
   todos.forEach((todo, position) => {
-    const list: TodoOccurrence[] = [];
+    const list: BareRecord[] = [];
     for (let index = 0; index < countsPerTodo[position]; index += 1) {
-      const key = dayNumberKey(windowFirstDay + index);
-      list.push({
-        todo,
-        startDate: key,
-        endDate: key,
-        occurrenceIndex: index,
-        occurrenceKey: `${todo.id}:${key}`,
-      });
+      const day = windowFirstDay + index;
+      list.push({ todo, firstDay: day, lastDay: day, occurrenceIndex: index, copy: undefined, key: undefined });
     }
     records += list.length;
   });

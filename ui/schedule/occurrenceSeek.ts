@@ -16,7 +16,10 @@ import {
 //   no step clamps the day, so the steps are equal in months;
 // - steps of days or weeks moved on to a working day: outside the stretch the holiday tables rule
 //   only weekends rest, so the next date depends on the weekday alone and the dates repeat once a
-//   weekday comes round again; whole such periods are skipped, the rest is walked.
+//   weekday comes round again; whole such periods are skipped;
+// - any step moved on to a working day, inside the stretch: the next date depends on the date
+//   alone, so the dates reached after 1, 2, 4, … steps from each day of the stretch are tabled
+//   once per step size and the walk crosses the stretch in as many jumps as the count has bits.
 // Every shortcut honours the occurrence bound, the end count and the last start, so the result is
 // always what stepping one occurrence at a time reaches, or none when that walk ends first.
 
@@ -112,7 +115,7 @@ function seekByMonths(
   target: number,
   bounds: SeriesBounds,
 ): SeriesPosition | null {
-  const position = { ...from };
+  const position: SeriesPosition = { day: from.day, index: from.index };
   for (;;) {
     const { y, m, d } = fromDayNumber(position.day);
     // Every month has at least 28 days: from here on no step clamps the day.
@@ -131,9 +134,75 @@ function seekByMonths(
   }
 }
 
+/** Marks a table entry from which the steps leave the stretch or the series cannot go on. */
+const NO_JUMP = -1;
+
+/**
+ * `levels[k][day - RULED_FIRST_DAY]`: the first day of the occurrence 2^k steps after the one
+ * on `day`. A day past the stretch appears only as the last landing of a jump.
+ */
+type StretchJumps = readonly Int32Array[];
+
+// By step size: the unit's number times a thousand plus the interval.
+const stretchJumpTables = new Map<number, StretchJumps>();
+const UNIT_NUMBERS = { DAY: 0, WEEK: 1, MONTH: 2, YEAR: 3 } as const;
+/** Step sizes are few in practice; a document with many more only rebuilds its tables. */
+const MAX_STRETCH_JUMP_TABLES = 64;
+
+/** Whether the next date depends on the date alone, not on the occurrence's index. */
+function stepsByDateAlone(rule: RepeatRule): boolean {
+  return rule.skipLegalHolidays && rule.type !== "EBBINGHAUS";
+}
+
+function stretchJumps(rule: RepeatRule): StretchJumps {
+  const key = UNIT_NUMBERS[rule.unit] * 1000 + rule.interval;
+  const known = stretchJumpTables.get(key);
+  if (known !== undefined) return known;
+  const length = RULED_LAST_DAY - RULED_FIRST_DAY + 1;
+  const first = new Int32Array(length);
+  for (let offset = 0; offset < length; offset += 1) {
+    const day = RULED_FIRST_DAY + offset;
+    const next = nextRuleDayNumber(rule, day, 0);
+    first[offset] = next === null || next <= day ? NO_JUMP : next;
+  }
+  const levels = [first];
+  for (;;) {
+    const previous = levels[levels.length - 1];
+    const doubled = new Int32Array(length);
+    let any = false;
+    for (let offset = 0; offset < length; offset += 1) {
+      const half = previous[offset];
+      const landing = half === NO_JUMP || half > RULED_LAST_DAY ? NO_JUMP : previous[half - RULED_FIRST_DAY];
+      doubled[offset] = landing;
+      if (landing !== NO_JUMP) any = true;
+    }
+    if (!any) break;
+    levels.push(doubled);
+  }
+  if (stretchJumpTables.size >= MAX_STRETCH_JUMP_TABLES) stretchJumpTables.clear();
+  stretchJumpTables.set(key, levels);
+  return levels;
+}
+
+/**
+ * Moves `position`, a day inside the stretch, on by as many occurrences as stay before `target`:
+ * the step-by-step walk passes each of them. A jump past the end of the series needs no care:
+ * the next step finds it ended.
+ */
+function jumpThroughStretch(jumps: StretchJumps, position: SeriesPosition, target: number): void {
+  for (let level = jumps.length - 1; level >= 0; level -= 1) {
+    if (position.day > RULED_LAST_DAY) return;
+    const landing = jumps[level][position.day - RULED_FIRST_DAY];
+    if (landing !== NO_JUMP && landing < target) {
+      position.day = landing;
+      position.index += 2 ** level;
+    }
+  }
+}
+
 /**
  * The walk for every other rule. A rule that moves on to working days skips whole periods of
- * its dates outside the ruled stretch.
+ * its dates outside the ruled stretch and jumps through it.
  */
 function walkTo(
   rule: RepeatRule,
@@ -141,15 +210,19 @@ function walkTo(
   target: number,
   bounds: SeriesBounds,
 ): SeriesPosition | null {
-  const position = { ...from };
+  const position: SeriesPosition = { day: from.day, index: from.index };
   // The last occurrence seen on each weekday, on the current side of the ruled stretch.
   const seenDays = skipsToWorkdays(rule) ? new Array<number>(7).fill(Number.NaN) : null;
-  const seenIndexes = [0, 0, 0, 0, 0, 0, 0];
+  const seenIndexes = seenDays === null ? null : [0, 0, 0, 0, 0, 0, 0];
   let seenBefore = position.day < RULED_FIRST_DAY;
+  const jumps = stepsByDateAlone(rule) && target > RULED_FIRST_DAY ? stretchJumps(rule) : null;
   while (position.day < target) {
+    if (jumps !== null && position.day >= RULED_FIRST_DAY && position.day <= RULED_LAST_DAY) {
+      jumpThroughStretch(jumps, position, target);
+    }
     const { day, index } = position;
     const before = day < RULED_FIRST_DAY;
-    if (seenDays !== null && (before || day > RULED_LAST_DAY)) {
+    if (seenDays !== null && seenIndexes !== null && (before || day > RULED_LAST_DAY)) {
       if (before !== seenBefore) {
         seenDays.fill(Number.NaN);
         seenBefore = before;

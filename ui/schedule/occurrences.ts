@@ -1,7 +1,13 @@
 import type { Todo } from "../data/entities";
 import { dayNumberTime } from "./dates";
 import { seekOccurrence } from "./occurrenceSeek";
-import { carriesRepeatSeries, nextRuleDayNumber, readRepeatRule, repeatEndCount } from "./repeat";
+import {
+  carriesRepeatSeries,
+  nextRuleDayNumber,
+  readRepeatRule,
+  type RepeatRule,
+  repeatEndCount,
+} from "./repeat";
 import { dayNumberKey, isCrossDayTodo, todoDateDayNumber, todoSpanDays } from "./todoDates";
 
 /** Occurrences walked per projection, those before the window included. */
@@ -19,35 +25,45 @@ export interface TodoOccurrence<T extends Todo = Todo> {
 }
 
 /**
- * One projected occurrence. Its todo copy is made the first time it is read and kept from then
- * on: calendar screens project every todo over years on every change of the document, many
- * readers need only the dates and the key (counting, placing in a grid, merging with execution
- * records), and copying every record up front was most of the cost of a projection. The copy is
- * taken from the todo as it is when first read; records of the document are replaced whole on
- * every change, never edited in place.
+ * One projected occurrence. It holds its days and makes its todo copy, date keys and occurrence
+ * key when they are read: calendar screens project every todo over years on every change of the
+ * document, many readers need only some of them (counting, placing in a grid, merging with
+ * execution records), and making them all up front was most of the cost of a projection. The
+ * copy is taken from the todo as it is when first read; records of the document are replaced
+ * whole on every change, never edited in place.
  *
- * `todo` is read through the prototype: spreading an occurrence (`{ ...occurrence }`) leaves it
- * out, so build new records by naming the fields. `JSON.stringify` includes it.
+ * Everything but `occurrenceIndex` is read through the prototype: spreading an occurrence
+ * (`{ ...occurrence }`) leaves it out, so build new records by naming the fields.
+ * `JSON.stringify` includes it all.
  */
 class ProjectedOccurrence<T extends Todo> implements TodoOccurrence<T> {
-  readonly startDate: string;
-  readonly endDate: string;
   readonly occurrenceIndex: number;
-  readonly occurrenceKey: string;
   readonly #source: T;
   readonly #firstDay: number;
   readonly #lastDay: number;
   #copy: T | undefined;
+  #key: string | undefined;
 
   constructor(source: T, firstDay: number, lastDay: number, index: number) {
+    this.occurrenceIndex = index;
     this.#source = source;
     this.#firstDay = firstDay;
     this.#lastDay = lastDay;
     this.#copy = undefined;
-    this.startDate = dayNumberKey(firstDay);
-    this.endDate = lastDay === firstDay ? this.startDate : dayNumberKey(lastDay);
-    this.occurrenceIndex = index;
-    this.occurrenceKey = `${source.id}:${this.startDate}`;
+    this.#key = undefined;
+  }
+
+  get startDate(): string {
+    return dayNumberKey(this.#firstDay);
+  }
+
+  get endDate(): string {
+    return dayNumberKey(this.#lastDay);
+  }
+
+  get occurrenceKey(): string {
+    if (this.#key === undefined) this.#key = `${this.#source.id}:${this.startDate}`;
+    return this.#key;
   }
 
   get todo(): T {
@@ -99,6 +115,32 @@ function windowDayNumber(key: string): number {
   return day;
 }
 
+interface SeriesRule {
+  /** Null for a todo that does not repeat here: it has only its current occurrence. */
+  rule: RepeatRule | null;
+  /** The last occurrence index the walk may reach: the bound, or the end count. */
+  lastIndex: number;
+}
+
+// The repeat rule of each todo read so far. Screens project every todo of the document on every
+// change of it, and reading the rule's fields was a good share of a projection; records are
+// replaced whole on every change, never edited in place, so a record's rule never changes. Only
+// fields that read the same in every time zone are kept: dates are read afresh each time.
+const seriesRules = new WeakMap<Todo, SeriesRule>();
+
+function seriesRuleOf(todo: Todo): SeriesRule {
+  const known = seriesRules.get(todo);
+  if (known !== undefined) return known;
+  let read: SeriesRule = { rule: null, lastIndex: 0 };
+  if (carriesRepeatSeries(todo)) {
+    const endCount = repeatEndCount(todo);
+    const count = endCount === null ? MAX_PROJECTED_OCCURRENCES : Math.max(1, endCount);
+    read = { rule: readRepeatRule(todo), lastIndex: Math.min(MAX_PROJECTED_OCCURRENCES, count) - 1 };
+  }
+  seriesRules.set(todo, read);
+  return read;
+}
+
 /**
  * The occurrences of a todo that touch the window from `windowStart` to `windowEnd` (date keys,
  * both included), in date order. Only an active series master repeats here; a todo of the
@@ -115,17 +157,8 @@ export function projectTodoOccurrences<T extends Todo>(
   if (span === null || !(windowFirst <= windowLast)) return [];
   const extraDays = span.last - span.first;
   // The span exists, so the todo has its due date.
-  const rule = carriesRepeatSeries(todo) ? readRepeatRule(todo) : null;
-  // The last occurrence index the walk may reach: the bound, or the end count (at least the
-  // current occurrence); a todo that does not repeat here has only its current one.
-  let lastIndex = 0;
-  let lastStart = Number.POSITIVE_INFINITY;
-  if (rule !== null) {
-    const endCount = repeatEndCount(todo);
-    const count = endCount === null ? MAX_PROJECTED_OCCURRENCES : Math.max(1, endCount);
-    lastIndex = Math.min(MAX_PROJECTED_OCCURRENCES, count) - 1;
-    lastStart = seriesLastDay(todo);
-  }
+  const { rule, lastIndex } = seriesRuleOf(todo);
+  const lastStart = rule === null ? Number.POSITIVE_INFINITY : seriesLastDay(todo);
 
   let day = span.first;
   let index = 0;
