@@ -134,6 +134,8 @@ describe("projection far from the due date", () => {
     ["yearly from a leap day", { repeat_type: "YEARLY", due_date: "2016-02-29" }, "2024-01-01", "2025-12-31", 2],
     ["yearly on the 31st of a long month", { repeat_type: "YEARLY", due_date: "2001-01-31" }, "2025-01-01", "2025-02-28", 1],
     ["every 2 days skipping holidays, from before the holiday tables", { repeat_type: "CUSTOM", repeat_days: 2, extra_info: SKIP, due_date: "2019-06-03" }, "2025-09-20", "2025-10-20", 11],
+    ["every 3 days skipping holidays, across the whole holiday tables", { repeat_type: "CUSTOM", repeat_days: 3, extra_info: SKIP, due_date: "2025-01-02" }, "2026-12-20", "2027-01-10", 6],
+    ["every month skipping holidays, ending by count inside the holiday tables", { repeat_type: "CROSS_DAY_CUSTOM", schedule_mode: "RANGE", due_date: "2024-12-30", end_date: "2024-12-31", repeat_days: 1, repeat_interval_unit: "MONTH", extra_info: SKIP, repeat_end_count: 10 }, "2025-09-01", "2025-12-31", 2],
     ["every week skipping holidays, after the holiday tables", { repeat_type: "CROSS_DAY_CUSTOM", schedule_mode: "RANGE", due_date: "2024-12-28", end_date: "2024-12-29", repeat_days: 1, repeat_interval_unit: "WEEK", extra_info: SKIP }, "2027-03-01", "2027-03-31", 4],
   ])("%s", (_name, fields, from, to, count) => {
     const todo = series(fields);
