@@ -149,9 +149,12 @@ const UNIT_NUMBERS = { DAY: 0, WEEK: 1, MONTH: 2, YEAR: 3 } as const;
 /** Step sizes are few in practice; a document with many more only rebuilds its tables. */
 const MAX_STRETCH_JUMP_TABLES = 64;
 
-/** Whether the next date depends on the date alone, not on the occurrence's index. */
+/**
+ * Whether the next date depends on the date alone, not on the occurrence's index: true of every
+ * rule that moves on to a working day, since each steps a fixed count of units.
+ */
 function stepsByDateAlone(rule: RepeatRule): boolean {
-  return rule.skipLegalHolidays && rule.type !== "EBBINGHAUS";
+  return rule.skipLegalHolidays;
 }
 
 function stretchJumps(rule: RepeatRule): StretchJumps {
@@ -172,7 +175,8 @@ function stretchJumps(rule: RepeatRule): StretchJumps {
     let any = false;
     for (let offset = 0; offset < length; offset += 1) {
       const half = previous[offset];
-      const landing = half === NO_JUMP || half > RULED_LAST_DAY ? NO_JUMP : previous[half - RULED_FIRST_DAY];
+      const landing =
+        half === NO_JUMP || half > RULED_LAST_DAY ? NO_JUMP : previous[half - RULED_FIRST_DAY];
       doubled[offset] = landing;
       if (landing !== NO_JUMP) any = true;
     }
