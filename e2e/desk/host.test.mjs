@@ -8,7 +8,7 @@ import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { startReferenceService } from "../referenceService.mjs";
 import { startDisplay } from "./display.mjs";
-import { artifacts, binary, MAIN, TRAY, visibleWindows, waitFor } from "./tray_harness.mjs";
+import { artifacts, binary, hostEnvironment, MAIN, TRAY, visibleWindows, waitFor } from "./tray_harness.mjs";
 import { newSession, startDriver } from "./webdriver.mjs";
 
 const mainWindows = (env) => visibleWindows(env, ["--name", "^澜刻$"]);
@@ -26,9 +26,7 @@ describe("desktop host", () => {
     if (process.env.VELMORA_SERVER_BINARY) service = await startReferenceService({ directory: home });
     driver = await startDriver({
       ...display.env,
-      XDG_DATA_HOME: join(home, "data"),
-      XDG_CACHE_HOME: join(home, "cache"),
-      WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+      ...hostEnvironment(home),
       ...(service ? { VELMORA_API_BASE: service.base } : {}),
     });
     session = await newSession(driver, binary);

@@ -11,7 +11,7 @@ import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { readSignInCode, serviceTaskLists, startReferenceService } from "../referenceService.mjs";
 import { startDisplay } from "./display.mjs";
-import { artifacts, binary, geometry, MAIN, visibleWindows, waitFor } from "./tray_harness.mjs";
+import { artifacts, binary, geometry, hostEnvironment, MAIN, visibleWindows, waitFor } from "./tray_harness.mjs";
 import { newSession, startDriver } from "./webdriver.mjs";
 
 const EMAIL = "desk@example.com";
@@ -85,9 +85,7 @@ describe("signing in in the desktop window", () => {
     display = await startDisplay();
     driver = await startDriver({
       ...display.env,
-      XDG_DATA_HOME: join(directory, "data"),
-      XDG_CACHE_HOME: join(directory, "cache"),
-      WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+      ...hostEnvironment(directory),
       VELMORA_API_BASE: service.base,
     });
     session = await newSession(driver, binary);

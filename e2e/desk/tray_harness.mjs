@@ -130,6 +130,18 @@ export async function startWatcher(env) {
   return watcher;
 }
 
+/**
+ * The environment every host under test gets besides the display's: data and cache folders of
+ * its own under `home`, and WebKit's renderer that works under Xvfb.
+ */
+export function hostEnvironment(home) {
+  return {
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+  };
+}
+
 // Starts velmora-desk through WebKitWebDriver. A small wrapper runs the real binary so the test
 // learns its exit code, which WebDriver does not tell.
 export async function launchHost(env) {
@@ -149,9 +161,7 @@ echo $? > "$VELMORA_E2E_EXIT"
   chmodSync(wrapper, 0o755);
   const driver = await startDriver({
     ...env,
-    XDG_DATA_HOME: join(home, "data"),
-    XDG_CACHE_HOME: join(home, "cache"),
-    WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+    ...hostEnvironment(home),
     NO_AT_BRIDGE: "1",
     VELMORA_E2E_BINARY: binary,
     VELMORA_E2E_PID: pidFile,

@@ -22,6 +22,7 @@ import {
   startService,
   startTargetDriver,
 } from "./updateSupport.mjs";
+import { hostEnvironment } from "./tray_harness.mjs";
 import { freePort, newSession } from "./webdriver.mjs";
 
 const enabled = process.env.VELMORA_E2E_UPDATE === "1";
@@ -137,9 +138,7 @@ describe("self-update", { skip: enabled ? false : SKIP_REASON }, () => {
     app = spawn(installed, ["--automation"], {
       env: {
         ...display.env,
-        XDG_DATA_HOME: join(home, "data"),
-        XDG_CACHE_HOME: join(home, "cache"),
-        WEBKIT_DISABLE_DMABUF_RENDERER: "1",
+        ...hostEnvironment(home),
         WEBKIT_INSPECTOR_SERVER: inspector,
         VELMORA_API_BASE: service.origin,
         VELMORA_UPDATE_FEED: `${service.origin}/api/app-update/deskhost?current_version_name={{current_version}}&platform={{target}}&arch={{arch}}&client=desktop`,

@@ -128,10 +128,12 @@ interface SeriesRule {
 // fields that read the same in every time zone are kept: dates are read afresh each time.
 const seriesRules = new WeakMap<Todo, SeriesRule>();
 
+const NOT_REPEATING: SeriesRule = { rule: null, lastIndex: 0 };
+
 function seriesRuleOf(todo: Todo): SeriesRule {
   const known = seriesRules.get(todo);
   if (known !== undefined) return known;
-  let read: SeriesRule = { rule: null, lastIndex: 0 };
+  let read = NOT_REPEATING;
   if (carriesRepeatSeries(todo)) {
     const endCount = repeatEndCount(todo);
     const count = endCount === null ? MAX_PROJECTED_OCCURRENCES : Math.max(1, endCount);
