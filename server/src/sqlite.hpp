@@ -64,7 +64,8 @@ class Query {
 // One connection with a cache of its prepared statements.
 class Connection {
  public:
-  explicit Connection(const std::string& path);
+  // `vfs` names the file layer to open the database through; null is SQLite's default.
+  explicit Connection(const std::string& path, const char* vfs = nullptr);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

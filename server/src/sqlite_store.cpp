@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "mapped_reads.hpp"
 #include "sync_rules.hpp"
 
 namespace velmora::server {
@@ -232,14 +233,15 @@ void apply_connection_settings(Connection& connection) {
   // commits, and then the database is still consistent.
   connection.exec("PRAGMA synchronous = NORMAL");
   // Record ids are random, so inserts land all over the indexes: keep more of them in memory.
-  // The file is read with plain reads, not through a memory mapping: in WAL mode a connection
-  // drops its mapping whenever another one has committed, and under steady uploads that unmap
-  // (a TLB flush on every core) and the page faults after it cost more than the reads.
+  // SQLite's own memory mapping stays off: in WAL mode a connection drops its mapping whenever
+  // another one has committed, and under steady uploads that unmap (a TLB flush on every core)
+  // and the page faults after it cost more than the reads. The store's connections read
+  // through one shared mapping instead (mapped_reads.hpp).
   connection.exec("PRAGMA cache_size = -16384");
 }
 
 std::unique_ptr<Connection> SqliteStore::open_connection() {
-  auto connection = std::make_unique<Connection>(path_);
+  auto connection = std::make_unique<Connection>(path_, sqlite::mapped_reads_vfs());
   apply_connection_settings(*connection);
   return connection;
 }
@@ -256,10 +258,12 @@ SqliteStore::Lease SqliteStore::lease() {
   lock.unlock();
   try {
     auto connection = open_connection();
-    // Readers get a small page cache. Whenever anything was committed since a connection's
-    // last read, SQLite starts it over empty, and a long read goes through its records once:
-    // a large cache would only be filled with fresh memory (a page fault per page) to no use.
-    connection->exec("PRAGMA cache_size = -2048");
+    // Readers get a page cache just large enough for the paths down the trees. Whenever
+    // anything was committed since a connection's last read, SQLite starts it over empty, and
+    // a long read goes through its records once: a larger cache would only be filled with
+    // fresh memory (a page fault per page) to no use, while a page it lacks is copied from
+    // the shared mapping in a fraction of that.
+    connection->exec("PRAGMA cache_size = -64");
     return Lease(*this, std::move(connection));
   } catch (...) {
     std::lock_guard relock(pool_mutex_);
