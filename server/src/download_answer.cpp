@@ -13,10 +13,11 @@ std::string AnswerText::joined() const {
 }
 
 DownloadAnswer::DownloadAnswer(const SyncDomain& domain, BufferPool& buffers,
-                               std::size_t piece_bytes)
+                               std::size_t piece_bytes, std::size_t join_bytes)
     : domain_(domain),
       buffers_(buffers),
       piece_bytes_(std::max<std::size_t>(1, piece_bytes)),
+      join_bytes_(join_bytes),
       parts_(domain.collections.size()) {}
 
 std::size_t DownloadAnswer::index_of(std::string_view collection) {
@@ -61,7 +62,7 @@ AnswerText DownloadAnswer::finish(std::int64_t cursor, std::optional<std::int64_
 
   AnswerText text;
   text.size = size;
-  const bool joined = size <= piece_bytes_;
+  const bool joined = size <= join_bytes_;
   BufferPool::Buffer glue = new_piece(joined ? size : 0);
   *glue += kHead;
   for (std::size_t i = 0; i < parts_.size(); ++i) {

@@ -27,13 +27,16 @@ struct AnswerText {
 //
 // Records arrive in change order, collections mixed; each goes to its collection's pieces of at
 // most `piece_bytes` (so a large answer never grows and copies one buffer again and again).
-// A small answer is joined into one piece at the end; a large one is sent piece by piece.
+// An answer of up to `join_bytes` is joined into one piece at the end, a larger one is sent
+// piece by piece: every piece is a write of its own to the connection, and a write (a system
+// call, the network stack, waking the reader) costs more than copying a page of records once.
 class DownloadAnswer {
  public:
   static constexpr std::size_t kPieceBytes = 256 * 1024;
+  static constexpr std::size_t kJoinBytes = 1024 * 1024;
 
   DownloadAnswer(const SyncDomain& domain, BufferPool& buffers,
-                 std::size_t piece_bytes = kPieceBytes);
+                 std::size_t piece_bytes = kPieceBytes, std::size_t join_bytes = kJoinBytes);
 
   // Adds one stored record (a JSON object as text) to its collection, which must be one of the
   // domain's.
@@ -50,6 +53,7 @@ class DownloadAnswer {
   const SyncDomain& domain_;
   BufferPool& buffers_;
   const std::size_t piece_bytes_;
+  const std::size_t join_bytes_;
   std::vector<std::vector<BufferPool::Buffer>> parts_;  // per collection of the domain
   std::size_t records_size_ = 0;
   std::size_t last_index_ = 0;  // records of one collection tend to come in runs

@@ -19,8 +19,9 @@ constexpr const char* kExpected =
     R"("todo_execution_records":[{"id":"e1","z":1,"a":2},{"id":"e2","from_mobile":[1,2]}],)"
     R"("last_sync_timestamp":1750000000123}})";
 
-AnswerText answer_of_mixed_records(BufferPool& buffers, std::size_t piece_bytes) {
-  DownloadAnswer answer(kTodo, buffers, piece_bytes);
+AnswerText answer_of_mixed_records(BufferPool& buffers, std::size_t piece_bytes,
+                                   std::size_t join_bytes) {
+  DownloadAnswer answer(kTodo, buffers, piece_bytes, join_bytes);
   // Stored text goes out byte for byte: member order, escapes and unknown fields included.
   answer.add("todo_execution_records", R"({"id":"e1","z":1,"a":2})");
   answer.add("todos", R"({"id":"t1","name":"买菜\n\"两斤\""})");
@@ -31,7 +32,8 @@ AnswerText answer_of_mixed_records(BufferPool& buffers, std::size_t piece_bytes)
 
 TEST(DownloadAnswerTest, GroupsRecordsByCollectionInTheDomainsOrderAndKeepsTheirText) {
   BufferPool buffers(4, 1 << 20);
-  const AnswerText text = answer_of_mixed_records(buffers, DownloadAnswer::kPieceBytes);
+  const AnswerText text =
+      answer_of_mixed_records(buffers, DownloadAnswer::kPieceBytes, DownloadAnswer::kJoinBytes);
   ASSERT_EQ(text.pieces.size(), 1u);  // a small answer goes out in one piece
   EXPECT_EQ(text.joined(), kExpected);
   EXPECT_EQ(text.size, text.joined().size());
@@ -40,11 +42,18 @@ TEST(DownloadAnswerTest, GroupsRecordsByCollectionInTheDomainsOrderAndKeepsTheir
 
 TEST(DownloadAnswerTest, ALargeAnswerComesInPiecesThatJoinToTheSameText) {
   BufferPool buffers(4, 1 << 20);
-  const AnswerText text = answer_of_mixed_records(buffers, 30);
+  const AnswerText text = answer_of_mixed_records(buffers, 30, 30);
   EXPECT_GT(text.pieces.size(), 3u);
   for (const auto& piece : text.pieces) EXPECT_FALSE(piece->empty());
   EXPECT_EQ(text.joined(), kExpected);
   EXPECT_EQ(text.size, text.joined().size());
+}
+
+TEST(DownloadAnswerTest, AnAnswerBuiltInPiecesGoesOutAsOneWhenItIsSmallEnough) {
+  BufferPool buffers(4, 1 << 20);
+  const AnswerText text = answer_of_mixed_records(buffers, 30, std::string(kExpected).size());
+  ASSERT_EQ(text.pieces.size(), 1u);
+  EXPECT_EQ(*text.pieces.front(), kExpected);
 }
 
 struct TailCase {
