@@ -20,3 +20,14 @@ const CHROMIUM_ARGS = [
 export function launchChromium() {
   return chromium.launch({ executablePath: "/usr/bin/chromium", args: CHROMIUM_ARGS });
 }
+
+/**
+ * Waits until a dialog (or any element) has finished its opening animations. Playwright waits
+ * for an element to hold still before clicking it, but on a busy machine an animation can stall
+ * for two frames and pass that check half-way, and the click then lands beside the button.
+ */
+export async function settled(locator) {
+  await locator.evaluate((element) =>
+    Promise.all(element.getAnimations({ subtree: true }).map((animation) => animation.finished.catch(() => {}))),
+  );
+}

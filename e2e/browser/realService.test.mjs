@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { callService, readSignInCode, serviceTaskLists, startReferenceService } from "../referenceService.mjs";
-import { launchChromium } from "./chromium.mjs";
+import { launchChromium, settled } from "./chromium.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
 const dist = join(root, "ui/dist");
@@ -35,8 +35,10 @@ describe("the UI against the reference service", () => {
   /** Fills the open list editor and saves it; the icon is found in the picker by a search. */
   async function saveListInEditor({ name, placeholder, iconSearch, iconTitle, iconSource = "图标", shot }) {
     const editor = page.getByRole("dialog").filter({ has: page.getByRole("heading", { name: /清单$/ }) });
+    await settled(editor);
     await editor.getByRole("button", { name: "选择图标" }).click();
     const picker = page.getByRole("dialog").filter({ has: page.getByRole("heading", { name: "选择图标" }) });
+    await settled(picker);
     await picker.getByRole("tab", { name: iconSource, exact: true }).click();
     await picker.getByPlaceholder("搜索：学习 / 电影 / 日历 / 😊").fill(iconSearch);
     await picker.getByTitle(iconTitle).click();

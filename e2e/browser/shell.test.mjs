@@ -7,7 +7,7 @@ import { existsSync, mkdirSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { launchChromium } from "./chromium.mjs";
+import { launchChromium, settled } from "./chromium.mjs";
 import { createFakeService } from "./fakeService.mjs";
 import { serveDirectory } from "./staticServer.mjs";
 
@@ -157,6 +157,7 @@ describe("the UI in a browser", () => {
     await editor.getByRole("heading", { name: "新建清单" }).waitFor();
     assert.equal(await editor.getByRole("radio", { name: /待办清单/ }).getAttribute("aria-checked"), "true");
 
+    await settled(editor);
     await editor.getByRole("button", { name: "选择图标" }).click();
     const picker = page.getByRole("dialog").filter({ has: page.getByRole("heading", { name: "选择图标" }) });
     await picker.getByText(/^\d+ 个可选$/).waitFor();
