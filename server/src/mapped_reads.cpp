@@ -56,10 +56,10 @@ class FileMapping {
   //
   // The first read of a page through a mapping costs about as much as a plain read (the memory
   // behind it has to be mapped in), and every later one next to nothing. A database's pages
-  // are written by checkpoints, off any request's path, and read on it: touching each one as
-  // it is written spares the request that reads it first. (The log is not touched: its writes
-  // are on an upload's path, and it is written over from its start again and again, so its
-  // pages stay mapped in after the first round.)
+  // are written by checkpoints, nearly all of them in the background, and read by requests:
+  // touching each one as it is written spares the request that reads it first. (The log is not
+  // touched: its writes are on an upload's path, and it is written over from its start again
+  // and again, so its pages stay mapped in after the first round.)
   void map_in(std::uint64_t offset, std::uint64_t size) {
     const std::uint64_t end = offset + size;
     if (!base_ || end > kMappedBytes) return;
@@ -72,8 +72,7 @@ class FileMapping {
   void written_to(std::uint64_t end) {
     end = std::min(end, kMappedBytes);
     std::uint64_t known = readable_.load(std::memory_order_relaxed);
-    while (known < end &&
-           !readable_.compare_exchange_weak(known, end, std::memory_order_release)) {
+    while (known < end && !readable_.compare_exchange_weak(known, end, std::memory_order_release)) {
     }
   }
 
@@ -187,8 +186,8 @@ struct MappedFile {
     return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(this) + below_offset());
   }
   static constexpr std::size_t below_offset() {
-    return (sizeof(sqlite3_file) + sizeof(FileMapping*) + sizeof(bool) +
-            alignof(std::max_align_t) - 1) /
+    return (sizeof(sqlite3_file) + sizeof(FileMapping*) + sizeof(bool) + alignof(std::max_align_t) -
+            1) /
            alignof(std::max_align_t) * alignof(std::max_align_t);
   }
 };
@@ -249,9 +248,7 @@ int file_check_reserved_lock(sqlite3_file* file, int* reserved) {
 int file_control(sqlite3_file* file, int op, void* argument) {
   return below_methods(file).xFileControl(below(file), op, argument);
 }
-int file_sector_size(sqlite3_file* file) {
-  return below_methods(file).xSectorSize(below(file));
-}
+int file_sector_size(sqlite3_file* file) { return below_methods(file).xSectorSize(below(file)); }
 int file_device_characteristics(sqlite3_file* file) {
   return below_methods(file).xDeviceCharacteristics(below(file));
 }
