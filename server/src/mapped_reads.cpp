@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace velmora::server::sqlite {
 namespace {
@@ -108,7 +109,7 @@ class FileMapping {
 class MappingRegistry {
  public:
   // The mapping of the file at `path`, opened by the layer below a moment ago; null when the
-  // file cannot be opened again (it is then read the plain way).
+  // file cannot be opened again or was replaced meanwhile (it is then read the plain way).
   FileMapping* acquire(const char* path) {
     const std::lock_guard lock(mutex_);
     struct stat named {};
@@ -121,23 +122,17 @@ class MappingRegistry {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat opened {};
-    if (fstat(fd, &opened) != 0) {
-      ::close(fd);  // no handle can hold a lock through a file we cannot even look at
+    if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+      // Replaced under the same name meanwhile: which file the handle has is unknown, so it
+      // reads the plain way. The descriptor is kept until exit, since closing it could drop a
+      // lock that a handle of that file holds; the race is too rare for that to add up.
+      stray_fds_.push_back(fd);
       return nullptr;
     }
-    const Key key{opened.st_dev, opened.st_ino};
-    if (auto found = mappings_.find(key); found != mappings_.end()) {
-      // Replaced under the same name meanwhile: which of the two files the handle has is
-      // unknown, so it reads the plain way; the descriptor stays until the entry goes.
-      extra_fds_.emplace(key, fd);
-      ++found->second.handles;
-      return found->second.mapping.get();
-    }
     const char* base = nullptr;
-    if (opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-      void* at = mmap(nullptr, kMappedBytes, PROT_READ, MAP_SHARED | MAP_NORESERVE, fd, 0);
-      if (at != MAP_FAILED) base = static_cast<const char*>(at);
-    }
+    void* at = mmap(nullptr, kMappedBytes, PROT_READ, MAP_SHARED | MAP_NORESERVE, fd, 0);
+    if (at != MAP_FAILED) base = static_cast<const char*>(at);
+    const Key key{opened.st_dev, opened.st_ino};
     auto& entry = mappings_[key];
     entry.mapping = std::make_unique<FileMapping>(fd, base);
     entry.handles = 1;
@@ -151,12 +146,7 @@ class MappingRegistry {
     const std::lock_guard lock(mutex_);
     for (auto it = mappings_.begin(); it != mappings_.end(); ++it) {
       if (it->second.mapping.get() != mapping) continue;
-      if (--it->second.handles == 0) {
-        auto [first, last] = extra_fds_.equal_range(it->first);
-        for (auto fd = first; fd != last; ++fd) ::close(fd->second);
-        extra_fds_.erase(first, last);
-        mappings_.erase(it);
-      }
+      if (--it->second.handles == 0) mappings_.erase(it);
       return;
     }
   }
@@ -169,7 +159,7 @@ class MappingRegistry {
   };
   std::mutex mutex_;
   std::map<Key, Entry> mappings_;
-  std::multimap<Key, int> extra_fds_;
+  std::vector<int> stray_fds_;
 };
 
 MappingRegistry& registry() {
