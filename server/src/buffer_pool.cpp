@@ -7,12 +7,20 @@ BufferPool::BufferPool(std::size_t max_idle, std::size_t max_kept_bytes)
 
 BufferPool::~BufferPool() = default;
 
-BufferPool::Buffer BufferPool::take() {
+BufferPool::Buffer BufferPool::take(std::size_t at_least) {
   std::unique_ptr<std::string> buffer;
   {
     std::lock_guard lock(mutex_);
     if (!idle_.empty()) {
-      buffer = std::move(idle_.back());
+      auto chosen = idle_.begin();
+      for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+        const std::size_t capacity = (*it)->capacity();
+        const std::size_t best = (*chosen)->capacity();
+        const bool fits = capacity >= at_least;
+        if (best < at_least ? capacity > best : fits && capacity < best) chosen = it;
+      }
+      buffer = std::move(*chosen);
+      *chosen = std::move(idle_.back());
       idle_.pop_back();
     }
   }

@@ -24,8 +24,10 @@ class BufferPool {
   BufferPool(const BufferPool&) = delete;
   BufferPool& operator=(const BufferPool&) = delete;
 
-  // An empty buffer, with the capacity it kept from earlier use.
-  Buffer take();
+  // An empty buffer, with the capacity it kept from earlier use: the smallest kept one that
+  // holds `at_least` bytes, or failing that the largest, so that it grows as little as possible
+  // (growing means fresh memory again).
+  Buffer take(std::size_t at_least = 0);
 
   std::size_t idle() const;
 

@@ -31,9 +31,11 @@ std::size_t DownloadAnswer::index_of(std::string_view collection) {
                          " in a download of domain " + domain_.name);
 }
 
-BufferPool::Buffer DownloadAnswer::new_piece(std::size_t at_least) {
-  // No more than needed: most answers are a few kilobytes, and a kept buffer has its size.
-  BufferPool::Buffer piece = buffers_.take();
+BufferPool::Buffer DownloadAnswer::new_piece(std::size_t at_least, std::size_t may_grow_to) {
+  // Room for no more than needed: most answers are a few kilobytes, and a kept buffer keeps
+  // its size. But a kept buffer that already has room to grow into is preferred, as growing
+  // moves the text into fresh memory.
+  BufferPool::Buffer piece = buffers_.take(std::max(at_least, may_grow_to));
   piece->reserve(at_least);
   return piece;
 }
@@ -43,7 +45,7 @@ void DownloadAnswer::add(std::string_view collection, std::string_view record) {
   const bool first = part.empty();
   const std::size_t needed = record.size() + (first ? 0 : 1);
   if (first || part.back()->size() + needed > piece_bytes_) {
-    part.push_back(new_piece(needed));
+    part.push_back(new_piece(needed, piece_bytes_));
   }
   if (!first) *part.back() += ',';
   *part.back() += record;

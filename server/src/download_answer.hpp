@@ -48,7 +48,7 @@ class DownloadAnswer {
 
  private:
   std::size_t index_of(std::string_view collection);
-  BufferPool::Buffer new_piece(std::size_t at_least);
+  BufferPool::Buffer new_piece(std::size_t at_least, std::size_t may_grow_to = 0);
 
   const SyncDomain& domain_;
   BufferPool& buffers_;

@@ -308,12 +308,13 @@ void HttpService::log_request(const Request& request, const Response& response) 
 void HttpService::post(const std::string& path, PostHandler handler) {
   server_.Post(path, [this, handler](const Request& request, Response& response,
                                      const httplib::ContentReader& read) {
-    const BufferPool::Buffer body = buffers_.take();
     const std::string declared = request.get_header_value("Content-Length");
-    if (!declared.empty()) {
-      body->reserve(std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
-                                          settings_.max_body_bytes));
-    }
+    const std::size_t expected =
+        declared.empty() ? 0
+                         : std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
+                                                 settings_.max_body_bytes);
+    const BufferPool::Buffer body = buffers_.take(expected);
+    body->reserve(expected);
     const bool complete = read([&](const char* data, std::size_t size) {
       body->append(data, size);
       return true;

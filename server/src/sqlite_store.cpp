@@ -16,7 +16,26 @@ namespace {
 using sqlite::Connection;
 using sqlite::Transaction;
 
-constexpr const char* kSchema = R"sql(
+// The database's layout; PRAGMA user_version says which one a file has.
+constexpr int kSchemaVersion = 2;
+
+// Records are kept in the order of their change stamps, per user: a download reads a run of
+// neighbouring rows instead of looking each one up from an index, and an upload appends. The
+// id index finds the row an upload replaces.
+constexpr const char* kRecordsTable = R"sql(
+CREATE TABLE records (
+  user_key INTEGER NOT NULL,
+  stamp INTEGER NOT NULL,
+  collection TEXT NOT NULL,
+  id TEXT NOT NULL,
+  updated_at INTEGER NOT NULL,
+  body TEXT NOT NULL,
+  PRIMARY KEY (user_key, stamp)
+) WITHOUT ROWID;
+CREATE UNIQUE INDEX records_by_id ON records(user_key, collection, id);
+)sql";
+
+constexpr const char* kOtherTables = R"sql(
 CREATE TABLE IF NOT EXISTS users (
   key INTEGER PRIMARY KEY,
   id TEXT NOT NULL UNIQUE,
@@ -48,17 +67,19 @@ CREATE TABLE IF NOT EXISTS qr_sessions (
   expires_at INTEGER NOT NULL,
   user_key INTEGER
 ) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS records (
-  user_key INTEGER NOT NULL,
-  collection TEXT NOT NULL,
-  id TEXT NOT NULL,
-  updated_at INTEGER NOT NULL,
-  stamp INTEGER NOT NULL,
-  body TEXT NOT NULL,
-  PRIMARY KEY (user_key, collection, id)
-);
-CREATE INDEX IF NOT EXISTS records_by_change ON records(user_key, stamp, collection);
-PRAGMA user_version = 1;
+)sql";
+
+// Version 1 kept records by row number, with the stamp order in an index of its own. Stamps
+// were unique per user from the start, so every row keeps its stamp.
+constexpr const char* kRecordsFromVersion1 = R"sql(
+ALTER TABLE records RENAME TO records_v1;
+DROP INDEX records_by_change;
+)sql";
+constexpr const char* kCopyRecordsFromVersion1 = R"sql(
+INSERT INTO records (user_key, stamp, collection, id, updated_at, body)
+  SELECT user_key, stamp, collection, id, updated_at, body FROM records_v1
+  ORDER BY user_key, stamp;
+DROP TABLE records_v1;
 )sql";
 
 // Log size (in pages) past which a commit asks for a checkpoint (SQLite's own default), and the
@@ -133,6 +154,30 @@ std::optional<QrSession> read_qr_session(sqlite::Query& query) {
 constexpr const char* kQrColumns =
     "SELECT poll_hash, scan_hash, state, created_at, expires_at, user_key FROM qr_sessions ";
 
+int schema_version(Connection& db) {
+  auto query = db.prepare("PRAGMA user_version");
+  query->step();
+  return static_cast<int>(query->int64(0));
+}
+
+// Creates the tables of a new database or moves an older one to the current layout, all in one
+// transaction: a failed or interrupted move leaves the file as it was.
+void bring_schema_up_to_date(Connection& db) {
+  Transaction transaction(db, Transaction::Kind::kWrite);
+  const int version = schema_version(db);
+  if (version == kSchemaVersion) return;
+  if (version > kSchemaVersion) {
+    throw sqlite::Error("the database was written by a newer version of velmora-server (schema " +
+                        std::to_string(version) + ")");
+  }
+  db.exec(kOtherTables);
+  if (version == 1) db.exec(kRecordsFromVersion1);
+  db.exec(kRecordsTable);
+  if (version == 1) db.exec(kCopyRecordsFromVersion1);
+  db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  transaction.commit();
+}
+
 std::string placeholders(std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) text += i ? ", ?" : "?";
@@ -178,7 +223,7 @@ SqliteStore::SqliteStore(const std::string& path, std::size_t max_connections)
   create_owner_only(path_);
   write_connection_ = open_connection();
   write_connection_->exec("PRAGMA journal_mode = WAL");
-  write_connection_->exec(kSchema);
+  bring_schema_up_to_date(*write_connection_);
   write_connection_->on_commit([this](int log_pages) {
     if (log_pages >= kMaxLogPages) {
       // A checkpoint beside a steady stream of writes never copies the very last of them, and
@@ -569,8 +614,10 @@ DownloadPage SqliteStore::download(std::int64_t user_key,
     if (query->step()) page.latest_stamp = query->int64(0);
   }
   if (!collections.empty()) {
+    // Along the stamp order itself: through the id index (which the collections might tempt
+    // the planner into) every changed record would be looked up and then sorted.
     std::string sql =
-        "SELECT collection, body, stamp FROM records INDEXED BY records_by_change "
+        "SELECT collection, body, stamp FROM records NOT INDEXED "
         "WHERE user_key = ? AND stamp > ? AND collection IN (" +
         placeholders(collections.size()) + ") ORDER BY stamp";
     if (limit) sql += " LIMIT ?";

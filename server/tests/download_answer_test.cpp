@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -89,6 +90,43 @@ TEST(DownloadAnswerTest, RefusesARecordOfAnotherDomain) {
   BufferPool buffers(4, 1 << 20);
   DownloadAnswer answer(kTodo, buffers);
   EXPECT_THROW(answer.add("countdowns", R"({"id":"c"})"), std::logic_error);
+}
+
+// Puts buffers of these capacities into the pool's idle list.
+void keep(BufferPool& pool, const std::vector<std::size_t>& capacities) {
+  std::vector<BufferPool::Buffer> taken;
+  for (std::size_t capacity : capacities) {
+    taken.push_back(pool.take());
+    taken.back()->reserve(capacity);
+  }
+}
+
+TEST(BufferPoolTest, HandsOutTheSmallestKeptBufferThatFitsElseTheLargest) {
+  struct Case {
+    std::vector<std::size_t> kept;
+    std::size_t wanted;
+    std::size_t handed_out;  // capacity at least this, and below the next kept size
+  };
+  const std::vector<Case> cases = {
+      {{1000, 300'000, 50'000}, 40'000, 50'000},   {{1000, 300'000, 50'000}, 500, 1000},
+      {{1000, 300'000, 50'000}, 0, 1000},          {{1000, 300'000, 50'000}, 290'000, 300'000},
+      {{1000, 300'000, 50'000}, 600'000, 300'000},  // none fits: the one that grows least
+      {{300'000, 50'000}, 50'000, 50'000},
+  };
+  for (const Case& c : cases) {
+    BufferPool pool(8, 1 << 20);
+    keep(pool, c.kept);
+    ASSERT_EQ(pool.idle(), c.kept.size());
+    const BufferPool::Buffer buffer = pool.take(c.wanted);
+    EXPECT_TRUE(buffer->empty());
+    std::size_t next = SIZE_MAX;
+    for (std::size_t kept : c.kept) {
+      if (kept > c.handed_out) next = std::min(next, kept);
+    }
+    EXPECT_GE(buffer->capacity(), c.handed_out) << "wanted " << c.wanted;
+    EXPECT_LT(buffer->capacity(), next) << "wanted " << c.wanted;
+    EXPECT_EQ(pool.idle(), c.kept.size() - 1);
+  }
 }
 
 TEST(BufferPoolTest, HandsBackAReturnedBufferEmptyWithItsCapacity) {

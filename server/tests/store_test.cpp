@@ -8,6 +8,7 @@
 
 #include "secrets.hpp"
 #include "server_fixture.hpp"
+#include "sqlite.hpp"
 #include "sqlite_store.hpp"
 
 namespace velmora::server {
@@ -254,6 +255,98 @@ TEST_F(StoreTest, TokensAndCodesAreStoredOnlyAsHashes) {
   EXPECT_EQ(bytes.find(token), std::string::npos);
   EXPECT_EQ(bytes.find(code), std::string::npos);
   EXPECT_NE(bytes.find(hash_secret(token)), std::string::npos);  // the scan does see the data
+}
+
+// A database as the first release of the service left it: records by row number, their change
+// order in an index. Two users; user 1's rows were stored out of stamp order, as updates leave
+// them.
+void write_first_layout(const std::string& path) {
+  sqlite::Connection db(path);
+  db.exec(R"sql(
+PRAGMA journal_mode = WAL;
+CREATE TABLE users (key INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, email TEXT NOT NULL UNIQUE,
+  nickname TEXT NOT NULL, created_at INTEGER NOT NULL, last_stamp INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE tokens (hash TEXT PRIMARY KEY, user_key INTEGER NOT NULL, created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL) WITHOUT ROWID;
+CREATE INDEX tokens_by_expiry ON tokens(expires_at);
+CREATE TABLE email_codes (email TEXT PRIMARY KEY, salt TEXT NOT NULL, hash TEXT NOT NULL,
+  sent_at INTEGER NOT NULL, expires_at INTEGER NOT NULL, wrong_tries INTEGER NOT NULL DEFAULT 0)
+  WITHOUT ROWID;
+CREATE TABLE qr_sessions (poll_hash TEXT PRIMARY KEY, scan_hash TEXT NOT NULL UNIQUE,
+  state INTEGER NOT NULL, created_at INTEGER NOT NULL, expires_at INTEGER NOT NULL,
+  user_key INTEGER) WITHOUT ROWID;
+CREATE TABLE records (user_key INTEGER NOT NULL, collection TEXT NOT NULL, id TEXT NOT NULL,
+  updated_at INTEGER NOT NULL, stamp INTEGER NOT NULL, body TEXT NOT NULL,
+  PRIMARY KEY (user_key, collection, id));
+CREATE INDEX records_by_change ON records(user_key, stamp, collection);
+INSERT INTO users VALUES (1, 'u1', 'a@example.com', 'a', 1, 1030), (2, 'u2', 'b@example.com', 'b', 1, 1020);
+INSERT INTO records VALUES
+  (1, 'todos', 't1', 500, 1030, '{"id":"t1","name":"新"}'),
+  (1, 'goals', 'g1', 400, 1010, '{"id":"g1"}'),
+  (2, 'todos', 't1', 300, 1020, '{"id":"t1","name":"别人的"}'),
+  (1, 'todos', 't2', 450, 1020, '{"id":"t2","extra":[1,2]}');
+PRAGMA user_version = 1;
+)sql");
+}
+
+int schema_version(const std::string& path) {
+  sqlite::Connection db(path);
+  auto query = db.prepare("PRAGMA user_version");
+  query->step();
+  return static_cast<int>(query->int64(0));
+}
+
+TEST(StoreLayout, AnOlderDatabaseKeepsEveryRecordItsStampAndItsOwner) {
+  TempDir dir;
+  const std::string path = dir.file("old.db");
+  write_first_layout(path);
+  auto user_records = [](SqliteStore& store, std::int64_t user_key, std::int64_t after = 0) {
+    std::vector<std::string> seen;
+    store.download(user_key, {"todos", "goals"}, after, std::nullopt, [&](const RecordView& r) {
+      seen.push_back(std::string(r.collection) + " " + std::to_string(r.stamp) + " " +
+                     std::string(r.body));
+    });
+    return seen;
+  };
+  const std::vector<std::string> user1 = {"goals 1010 {\"id\":\"g1\"}",
+                                          "todos 1020 {\"id\":\"t2\",\"extra\":[1,2]}",
+                                          "todos 1030 {\"id\":\"t1\",\"name\":\"新\"}"};
+  {
+    SqliteStore store(path);
+    EXPECT_EQ(user_records(store, 1), user1);
+    EXPECT_EQ(user_records(store, 2),
+              std::vector<std::string>{"todos 1020 {\"id\":\"t1\",\"name\":\"别人的\"}"});
+    EXPECT_EQ(user_records(store, 1, 1010).size(), 2u);
+    // The moved rows are still found by id: an older copy loses, a newer one replaces the row
+    // and moves it after the user's last stamp.
+    const UploadOutcome stale = store.upload(1, {record("todos", "t1", 499)}, kStart);
+    EXPECT_EQ(stale.stale, 1);
+    const UploadOutcome newer = store.upload(1, {record("goals", "g1", 600, "改")}, kStart);
+    EXPECT_EQ(newer.stored, 1);
+    const auto after = user_records(store, 1, 1030);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].rfind("goals " + std::to_string(kStart) + " ", 0), 0u) << after[0];
+    EXPECT_EQ(user_records(store, 1).size(), 3u);
+  }
+  EXPECT_EQ(schema_version(path), 2);
+  SqliteStore reopened(path);  // already current: opened as it is
+  EXPECT_EQ(user_records(reopened, 1).size(), 3u);
+  EXPECT_EQ(user_records(reopened, 2).size(), 1u);
+}
+
+TEST(StoreLayout, ADatabaseFromANewerServiceIsRefusedUntouched) {
+  TempDir dir;
+  const std::string path = dir.file("newer.db");
+  {
+    sqlite::Connection db(path);
+    db.exec("CREATE TABLE future (x); PRAGMA user_version = 7;");
+  }
+  EXPECT_THROW(SqliteStore store(path), sqlite::Error);
+  EXPECT_EQ(schema_version(path), 7);
+  sqlite::Connection db(path);
+  auto tables = db.prepare("SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'");
+  ASSERT_TRUE(tables->step());
+  EXPECT_EQ(tables->text(0), "future");
 }
 
 }  // namespace
