@@ -184,6 +184,28 @@ std::string placeholders(std::size_t count) {
   return text;
 }
 
+// The collections a download asked for. A user's records of one collection tend to come in
+// runs, so the last one found is tried first.
+class CollectionFilter {
+ public:
+  explicit CollectionFilter(const std::vector<std::string>& names) : names_(names) {}
+
+  bool has(std::string_view name) {
+    if (last_ < names_.size() && names_[last_] == name) return true;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (names_[i] == name) {
+        last_ = i;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<std::string>& names_;
+  std::size_t last_ = 0;
+};
+
 }  // namespace
 
 class SqliteStore::Lease {
@@ -614,25 +636,24 @@ DownloadPage SqliteStore::download(std::int64_t user_key,
     if (query->step()) page.latest_stamp = query->int64(0);
   }
   if (!collections.empty()) {
-    // Along the stamp order itself: through the id index (which the collections might tempt
-    // the planner into) every changed record would be looked up and then sorted.
-    std::string sql =
+    // Along the stamp order itself: through the id index every changed record would be looked
+    // up and then sorted. The collections are checked here rather than in the SQL: the rows
+    // are walked in stamp order either way and each one's collection is read for the answer,
+    // while an IN list would cost a lookup of its own per row.
+    auto query = db->prepare(
         "SELECT collection, body, stamp FROM records NOT INDEXED "
-        "WHERE user_key = ? AND stamp > ? AND collection IN (" +
-        placeholders(collections.size()) + ") ORDER BY stamp";
-    if (limit) sql += " LIMIT ?";
-    auto query = db->prepare(sql);
+        "WHERE user_key = ? AND stamp > ? ORDER BY stamp");
     query->bind(1, user_key).bind(2, after);
-    int index = 3;
-    for (const std::string& collection : collections) query->bind(index++, collection);
-    if (limit) query->bind(index, static_cast<std::int64_t>(*limit + 1));
+    CollectionFilter asked(collections);
     while (query->step()) {
+      const std::string_view collection = query->text_view(0);
+      if (!asked.has(collection)) continue;
       if (limit && page.count == *limit) {
         page.has_more = true;
         break;
       }
       page.last_stamp = query->int64(2);
-      sink(RecordView{query->text_view(0), query->text_view(1), page.last_stamp});
+      sink(RecordView{collection, query->text_view(1), page.last_stamp});
       ++page.count;
     }
   }
