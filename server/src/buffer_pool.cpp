@@ -1,5 +1,7 @@
 #include "buffer_pool.hpp"
 
+#include <algorithm>
+
 namespace velmora::server {
 
 BufferPool::BufferPool(std::size_t max_idle, std::size_t max_kept_bytes)
@@ -11,14 +13,14 @@ BufferPool::Buffer BufferPool::take(std::size_t at_least) {
   std::unique_ptr<std::string> buffer;
   {
     std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      auto chosen = idle_.begin();
-      for (auto it = idle_.begin(); it != idle_.end(); ++it) {
-        const std::size_t capacity = (*it)->capacity();
-        const std::size_t best = (*chosen)->capacity();
-        const bool fits = capacity >= at_least;
-        if (best < at_least ? capacity > best : fits && capacity < best) chosen = it;
+    auto chosen = idle_.end();
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+      const std::size_t capacity = (*it)->capacity();
+      if (capacity >= at_least && (chosen == idle_.end() || capacity < (*chosen)->capacity())) {
+        chosen = it;
       }
+    }
+    if (chosen != idle_.end()) {
       buffer = std::move(*chosen);
       *chosen = std::move(idle_.back());
       idle_.pop_back();
@@ -38,7 +40,16 @@ void BufferPool::give_back(std::string* returned) {
   std::unique_ptr<std::string> buffer(returned);
   if (buffer->capacity() > max_kept_bytes_) return;
   std::lock_guard lock(mutex_);
-  if (idle_.size() < max_idle_) idle_.push_back(std::move(buffer));
+  if (idle_.size() < max_idle_) {
+    idle_.push_back(std::move(buffer));
+    return;
+  }
+  const auto smallest =
+      std::min_element(idle_.begin(), idle_.end(),
+                       [](const auto& a, const auto& b) { return a->capacity() < b->capacity(); });
+  if (smallest != idle_.end() && (*smallest)->capacity() < buffer->capacity()) {
+    *smallest = std::move(buffer);
+  }
 }
 
 }  // namespace velmora::server

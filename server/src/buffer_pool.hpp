@@ -12,7 +12,8 @@ namespace velmora::server {
 // kilobytes; taking fresh memory for each one means fresh pages from the kernel and a page
 // fault for every 4 KB written, which costs more than reading the records from the database.
 // A kept buffer stays mapped. The pool keeps at most `max_idle` buffers, none larger than
-// `max_kept_bytes`, so one huge answer does not pin its memory for good.
+// `max_kept_bytes`, so one huge answer does not pin its memory for good; when it is full, a
+// buffer coming back takes the place of the smallest kept one if it is larger.
 class BufferPool {
  public:
   // Returns to the pool when the last copy is dropped, so a response can hold it while it is
@@ -24,9 +25,8 @@ class BufferPool {
   BufferPool(const BufferPool&) = delete;
   BufferPool& operator=(const BufferPool&) = delete;
 
-  // An empty buffer, with the capacity it kept from earlier use: the smallest kept one that
-  // holds `at_least` bytes, or failing that the largest, so that it grows as little as possible
-  // (growing means fresh memory again).
+  // An empty buffer: the smallest kept one that holds `at_least` bytes, else a new one (kept
+  // buffers too small for this are left for requests they fit).
   Buffer take(std::size_t at_least = 0);
 
   std::size_t idle() const;

@@ -13,7 +13,14 @@ namespace velmora::server {
 
 // Answer text as pieces to be sent one after another; pieces are never empty.
 struct AnswerText {
-  std::vector<BufferPool::Buffer> pieces;
+  // A piece's text starts `from` bytes into its buffer.
+  struct Piece {
+    BufferPool::Buffer buffer;
+    std::size_t from = 0;
+
+    std::string_view text() const { return std::string_view(*buffer).substr(from); }
+  };
+  std::vector<Piece> pieces;
   std::size_t size = 0;
 
   std::string joined() const;
@@ -26,14 +33,20 @@ struct AnswerText {
 // many times the database read.
 //
 // Records arrive in change order, collections mixed; each goes to its collection's pieces of at
-// most `piece_bytes` (so a large answer never grows and copies one buffer again and again).
-// An answer of up to `join_bytes` is joined into one piece at the end, a larger one is sent
-// piece by piece: every piece is a write of its own to the connection, and a write (a system
-// call, the network stack, waking the reader) costs more than copying a page of records once.
+// most `piece_bytes`. Every piece is a write of its own to the connection, and a write (a
+// system call, the network stack, waking the reader) costs more than copying a page of records
+// once. So when all records are of one collection and fit one piece (the usual answer: a page
+// of a paged download, or the few changes since the last sync) the answer is finished inside
+// that piece, as each collection's first piece starts with room for all that can go before it.
+// Other answers of up to `join_bytes` are copied into one piece at the end; larger ones go out
+// piece by piece.
 class DownloadAnswer {
  public:
-  static constexpr std::size_t kPieceBytes = 256 * 1024;
-  static constexpr std::size_t kJoinBytes = 1024 * 1024;
+  // The most a piece's buffer holds: its records and, in a first piece, the text around them.
+  // The buffer pool keeps buffers of up to this size.
+  static constexpr std::size_t kBufferBytes = 1024 * 1024;
+  static constexpr std::size_t kPieceBytes = kBufferBytes - 16 * 1024;
+  static constexpr std::size_t kJoinBytes = kBufferBytes;
 
   DownloadAnswer(const SyncDomain& domain, BufferPool& buffers,
                  std::size_t piece_bytes = kPieceBytes, std::size_t join_bytes = kJoinBytes);
@@ -48,12 +61,16 @@ class DownloadAnswer {
 
  private:
   std::size_t index_of(std::string_view collection);
-  BufferPool::Buffer new_piece(std::size_t at_least, std::size_t may_grow_to = 0);
+  BufferPool::Buffer new_piece(std::size_t capacity);
+  // The envelope's head and every collection's key up to and including collection `index`'s.
+  std::string text_before(std::size_t index) const;
+  AnswerText finish_in_place(std::size_t index, std::string_view tail, std::size_t size);
 
   const SyncDomain& domain_;
   BufferPool& buffers_;
   const std::size_t piece_bytes_;
   const std::size_t join_bytes_;
+  const std::size_t head_room_;                         // the longest text_before of the domain
   std::vector<std::vector<BufferPool::Buffer>> parts_;  // per collection of the domain
   std::size_t records_size_ = 0;
   std::size_t last_index_ = 0;  // records of one collection tend to come in runs

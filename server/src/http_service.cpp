@@ -42,7 +42,7 @@ constexpr std::size_t kMaxPageLimit = 100'000;
 // Kept buffers: enough for the request bodies and answer pieces of a busy moment (at most
 // 32 MiB in all).
 constexpr std::size_t kIdleBuffers = 32;
-constexpr std::size_t kMaxKeptBufferBytes = 1u << 20;
+constexpr std::size_t kMaxKeptBufferBytes = DownloadAnswer::kBufferBytes;
 
 // When the current request started, for the log line (requests run on one thread each).
 thread_local std::chrono::steady_clock::time_point t_request_start{};
@@ -64,10 +64,11 @@ void send_answer(Response& response, AnswerText answer) {
   response.set_content_provider(
       length, kJsonType, [text](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         std::size_t start = 0;  // of the current piece within the whole text
-        for (const auto& piece : text->pieces) {
-          const std::size_t end = start + piece->size();
+        for (const AnswerText::Piece& piece : text->pieces) {
+          const std::string_view piece_text = piece.text();
+          const std::size_t end = start + piece_text.size();
           if (offset < end) {
-            if (!sink.write(piece->data() + (offset - start), end - offset)) return false;
+            if (!sink.write(piece_text.data() + (offset - start), end - offset)) return false;
             offset = end;
           }
           start = end;

@@ -45,7 +45,7 @@ TEST(DownloadAnswerTest, ALargeAnswerComesInPiecesThatJoinToTheSameText) {
   BufferPool buffers(4, 1 << 20);
   const AnswerText text = answer_of_mixed_records(buffers, 30, 30);
   EXPECT_GT(text.pieces.size(), 3u);
-  for (const auto& piece : text.pieces) EXPECT_FALSE(piece->empty());
+  for (const auto& piece : text.pieces) EXPECT_FALSE(piece.text().empty());
   EXPECT_EQ(text.joined(), kExpected);
   EXPECT_EQ(text.size, text.joined().size());
 }
@@ -54,7 +54,50 @@ TEST(DownloadAnswerTest, AnAnswerBuiltInPiecesGoesOutAsOneWhenItIsSmallEnough) {
   BufferPool buffers(4, 1 << 20);
   const AnswerText text = answer_of_mixed_records(buffers, 30, std::string(kExpected).size());
   ASSERT_EQ(text.pieces.size(), 1u);
-  EXPECT_EQ(*text.pieces.front(), kExpected);
+  EXPECT_EQ(text.pieces.front().text(), kExpected);
+}
+
+// Records of one collection only: the answer is finished in the piece they were written to,
+// wherever the collection stands among the domain's.
+TEST(DownloadAnswerTest, AnswerOfOneCollectionIsOnePieceWhereverItsCollectionStands) {
+  struct Case {
+    const char* collection;
+    const char* data;  // between the head and the tail
+  };
+  const Case cases[] = {
+      {"todos", R"("todos":[{"id":"a"},{"id":"b"}],"todo_groups":[],"todo_execution_records":[],)"},
+      {"todo_groups",
+       R"("todos":[],"todo_groups":[{"id":"a"},{"id":"b"}],"todo_execution_records":[],)"},
+      {"todo_execution_records",
+       R"("todos":[],"todo_groups":[],"todo_execution_records":[{"id":"a"},{"id":"b"}],)"},
+  };
+  for (const Case& c : cases) {
+    BufferPool buffers(4, 1 << 20);
+    // Joining is set below the answer's size: an answer in place needs no joining at all.
+    DownloadAnswer answer(kTodo, buffers, DownloadAnswer::kPieceBytes, 10);
+    answer.add(c.collection, R"({"id":"a"})");
+    answer.add(c.collection, R"({"id":"b"})");
+    const AnswerText text = answer.finish(9, 8, true);
+    const std::string expected = std::string(R"({"success":true,"message":"","data":{)") + c.data +
+                                 R"("last_sync_timestamp":9,"sync_time":8,"has_more":true}})";
+    ASSERT_EQ(text.pieces.size(), 1u) << c.collection;
+    EXPECT_EQ(text.pieces.front().text(), expected);
+    EXPECT_EQ(text.size, expected.size());
+  }
+}
+
+TEST(DownloadAnswerTest, OneCollectionInSeveralPiecesIsStillJoinedWhole) {
+  BufferPool buffers(4, 1 << 20);
+  DownloadAnswer answer(kTodo, buffers, 15, 1 << 20);
+  for (const char* id : {"a", "b", "c"}) {
+    answer.add("todo_groups", std::string(R"({"id":")") + id + R"("})");
+  }
+  const AnswerText text = answer.finish(1, std::nullopt, std::nullopt);
+  ASSERT_EQ(text.pieces.size(), 1u);
+  EXPECT_EQ(text.joined(),
+            R"({"success":true,"message":"","data":{"todos":[],)"
+            R"("todo_groups":[{"id":"a"},{"id":"b"},{"id":"c"}],"todo_execution_records":[],)"
+            R"("last_sync_timestamp":1}})");
 }
 
 struct TailCase {
@@ -101,17 +144,16 @@ void keep(BufferPool& pool, const std::vector<std::size_t>& capacities) {
   }
 }
 
-TEST(BufferPoolTest, HandsOutTheSmallestKeptBufferThatFitsElseTheLargest) {
+TEST(BufferPoolTest, HandsOutTheSmallestKeptBufferThatFitsElseANewOne) {
   struct Case {
     std::vector<std::size_t> kept;
     std::size_t wanted;
-    std::size_t handed_out;  // capacity at least this, and below the next kept size
+    std::size_t handed_out;  // the kept capacity handed out; 0 for a new buffer
   };
   const std::vector<Case> cases = {
-      {{1000, 300'000, 50'000}, 40'000, 50'000},   {{1000, 300'000, 50'000}, 500, 1000},
-      {{1000, 300'000, 50'000}, 0, 1000},          {{1000, 300'000, 50'000}, 290'000, 300'000},
-      {{1000, 300'000, 50'000}, 600'000, 300'000},  // none fits: the one that grows least
-      {{300'000, 50'000}, 50'000, 50'000},
+      {{1000, 300'000, 50'000}, 40'000, 50'000}, {{1000, 300'000, 50'000}, 500, 1000},
+      {{1000, 300'000, 50'000}, 0, 1000},        {{1000, 300'000, 50'000}, 290'000, 300'000},
+      {{1000, 300'000, 50'000}, 600'000, 0},     {{}, 10, 0},
   };
   for (const Case& c : cases) {
     BufferPool pool(8, 1 << 20);
@@ -119,6 +161,11 @@ TEST(BufferPoolTest, HandsOutTheSmallestKeptBufferThatFitsElseTheLargest) {
     ASSERT_EQ(pool.idle(), c.kept.size());
     const BufferPool::Buffer buffer = pool.take(c.wanted);
     EXPECT_TRUE(buffer->empty());
+    if (c.handed_out == 0) {
+      EXPECT_LT(buffer->capacity(), 1000u) << "wanted " << c.wanted;
+      EXPECT_EQ(pool.idle(), c.kept.size()) << "wanted " << c.wanted;
+      continue;
+    }
     std::size_t next = SIZE_MAX;
     for (std::size_t kept : c.kept) {
       if (kept > c.handed_out) next = std::min(next, kept);
@@ -127,6 +174,16 @@ TEST(BufferPoolTest, HandsOutTheSmallestKeptBufferThatFitsElseTheLargest) {
     EXPECT_LT(buffer->capacity(), next) << "wanted " << c.wanted;
     EXPECT_EQ(pool.idle(), c.kept.size() - 1);
   }
+}
+
+TEST(BufferPoolTest, AFullPoolKeepsTheLargerOfTwoBuffers) {
+  BufferPool pool(2, 1 << 20);
+  keep(pool, {1000, 50'000});
+  keep(pool, {200'000});  // takes the place of the 1000
+  keep(pool, {500});      // smaller than all kept: dropped
+  ASSERT_EQ(pool.idle(), 2u);
+  EXPECT_GE(pool.take(100'000)->capacity(), 200'000u);
+  EXPECT_GE(pool.take(40'000)->capacity(), 50'000u);
 }
 
 TEST(BufferPoolTest, HandsBackAReturnedBufferEmptyWithItsCapacity) {
