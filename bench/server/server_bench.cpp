@@ -7,7 +7,7 @@
 //    download from their cursor and a small upload; errors and latency percentiles.
 //
 //   velmora_server_bench [--records 100000] [--batch 1000] [--clients 200] [--duration 30]
-//                        [--pause-ms 0] [--rounds 3] [--server PATH]
+//                        [--pause-ms 0] [--rounds 5] [--server PATH]
 //
 // The bulk part runs `rounds` times, each time SQLite alone and then the service on fresh
 // databases, and reports the median of each figure and of the ratios: on a shared machine one
@@ -64,7 +64,7 @@ struct Options {
   int clients = 200;
   int duration_s = 30;
   int pause_ms = 0;  // each client's pause between rounds, at random up to this
-  int rounds = 3;    // bulk rounds, each service run next to a baseline run
+  int rounds = 5;    // bulk rounds, each service run next to a baseline run
 };
 
 Options parse_options(int argc, char** argv) {
