@@ -73,7 +73,6 @@ CREATE TABLE IF NOT EXISTS qr_sessions (
 // were unique per user from the start, so every row keeps its stamp.
 constexpr const char* kRecordsFromVersion1 = R"sql(
 ALTER TABLE records RENAME TO records_v1;
-DROP INDEX records_by_change;
 )sql";
 constexpr const char* kCopyRecordsFromVersion1 = R"sql(
 INSERT INTO records (user_key, stamp, collection, id, updated_at, body)
