@@ -41,15 +41,11 @@ DownloadAnswer::DownloadAnswer(const SyncDomain& domain, BufferPool& buffers,
       piece_bytes_(std::max<std::size_t>(1, piece_bytes)),
       join_bytes_(join_bytes),
       head_room_(longest_head(domain)),
+      collections_(domain.collections),
       parts_(domain.collections.size()) {}
 
 std::size_t DownloadAnswer::index_of(std::string_view collection) {
-  if (last_index_ < domain_.collections.size() && domain_.collections[last_index_] == collection) {
-    return last_index_;
-  }
-  for (std::size_t i = 0; i < domain_.collections.size(); ++i) {
-    if (domain_.collections[i] == collection) return last_index_ = i;
-  }
+  if (const auto index = collections_.find(collection)) return *index;
   throw std::logic_error("record of collection " + std::string(collection) +
                          " in a download of domain " + domain_.name);
 }

@@ -71,9 +71,9 @@ class DownloadAnswer {
   const std::size_t piece_bytes_;
   const std::size_t join_bytes_;
   const std::size_t head_room_;                         // the longest text_before of the domain
+  CollectionLookup collections_;                        // of the domain
   std::vector<std::vector<BufferPool::Buffer>> parts_;  // per collection of the domain
   std::size_t records_size_ = 0;
-  std::size_t last_index_ = 0;  // records of one collection tend to come in runs
 };
 
 }  // namespace velmora::server

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "mapped_reads.hpp"
+#include "sync_domains.hpp"
 #include "sync_rules.hpp"
 
 namespace velmora::server {
@@ -182,28 +183,6 @@ std::string placeholders(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) text += i ? ", ?" : "?";
   return text;
 }
-
-// The collections a download asked for. A user's records of one collection tend to come in
-// runs, so the last one found is tried first.
-class CollectionFilter {
- public:
-  explicit CollectionFilter(const std::vector<std::string>& names) : names_(names) {}
-
-  bool has(std::string_view name) {
-    if (last_ < names_.size() && names_[last_] == name) return true;
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (names_[i] == name) {
-        last_ = i;
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  const std::vector<std::string>& names_;
-  std::size_t last_ = 0;
-};
 
 }  // namespace
 
@@ -643,10 +622,10 @@ DownloadPage SqliteStore::download(std::int64_t user_key,
         "SELECT collection, body, stamp FROM records NOT INDEXED "
         "WHERE user_key = ? AND stamp > ? ORDER BY stamp");
     query->bind(1, user_key).bind(2, after);
-    CollectionFilter asked(collections);
+    CollectionLookup asked(collections);
     while (query->step()) {
       const std::string_view collection = query->text_view(0);
-      if (!asked.has(collection)) continue;
+      if (!asked.find(collection)) continue;
       if (limit && page.count == *limit) {
         page.has_more = true;
         break;

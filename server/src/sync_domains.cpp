@@ -62,6 +62,14 @@ const std::vector<SyncDomain>& sync_domains() {
   return domains;
 }
 
+std::optional<std::size_t> CollectionLookup::find(std::string_view name) {
+  if (last_ < names_.size() && names_[last_] == name) return last_;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return last_ = i;
+  }
+  return std::nullopt;
+}
+
 const SyncDomain* find_sync_domain(std::string_view name) {
   for (const SyncDomain& domain : sync_domains()) {
     if (domain.name == name) return &domain;

@@ -22,6 +22,20 @@ struct SyncDomain {
   std::vector<std::string> collections;
 };
 
+// Finds a collection among some names. A user's records of one collection tend to come in
+// runs, so the name found last is tried first.
+class CollectionLookup {
+ public:
+  explicit CollectionLookup(const std::vector<std::string>& names) : names_(names) {}
+
+  // Its position among the names.
+  std::optional<std::size_t> find(std::string_view name);
+
+ private:
+  const std::vector<std::string>& names_;
+  std::size_t last_ = 0;
+};
+
 const std::vector<SyncDomain>& sync_domains();
 const SyncDomain* find_sync_domain(std::string_view name);
 // One of the eighteen collections of the sync document.
