@@ -1,11 +1,11 @@
 import { lazy, StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
 import "./shell/base.css";
-import { registerIconSet } from "./shell/iconSet";
-import { currentWindow, isDesktopRuntime } from "./shell/runtime";
-import { applyWindowBackground } from "./shell/themeTokens";
-import { installWindowDragging } from "./shell/windowDrag";
-import { isTrayWindow } from "./shell/windowKind";
+import { registerIconSet } from "./kit/iconSet";
+import { currentWindow, isDesktopRuntime } from "./host/runtime";
+import { applyWindowBackground } from "./kit/themeTokens";
+import { installWindowDragging } from "./host/windowDrag";
+import { isTrayWindow } from "./host/windowKind";
 
 // Both windows load this file; each pulls in only its own application.
 const MainApp = lazy(() => import("./shell/MainApp"));

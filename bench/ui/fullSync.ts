@@ -13,7 +13,7 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { userStorageId } from "../../ui/data/account";
 import { SYNC_DOMAINS, VelmoraApi, downloadPath, fetchTransport, identityHeaders } from "../../ui/data/api";
-import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncData } from "../../ui/data/entities";
+import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncData } from "../../ui/model/entities";
 import { createBrowserLocalStore } from "../../ui/data/localStore";
 import { signIn, startServer } from "../../ui/data/referenceServer";
 import { createEmptySyncData } from "../../ui/data/syncDocument";

@@ -28,8 +28,8 @@ import {
   type WaterRecord,
   type WeightGoal,
   type WeightRecord,
-} from "../../ui/data/entities";
-import type { PropertyDefinition } from "../../ui/data/properties";
+} from "../../ui/model/entities";
+import type { PropertyDefinition } from "../../ui/model/properties";
 import { DAY_MS, dateKey } from "../../ui/schedule/dates";
 
 export interface HeavyDocumentOptions {

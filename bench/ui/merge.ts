@@ -4,7 +4,7 @@
 //
 //   cd ui && npx tsx ../bench/ui/merge.ts [--scale 1] [--runs 9]
 
-import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncData } from "../../ui/data/entities";
+import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncData } from "../../ui/model/entities";
 import { mergeSyncData } from "../../ui/data/syncDocument";
 import { HEAVY_DOCUMENT_END, generateHeavyDocument, recordCount } from "./heavyDocument";
 

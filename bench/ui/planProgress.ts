@@ -4,8 +4,8 @@
 //
 //   cd ui && npx tsx ../bench/ui/planProgress.ts [--scale 1] [--runs 40]
 
-import type { Goal, Plan, PlanCompletionRecord } from "../../ui/data/entities";
-import { isGone } from "../../ui/data/status";
+import type { Goal, Plan, PlanCompletionRecord } from "../../ui/model/entities";
+import { isGone } from "../../ui/model/status";
 import { fromTime, type Ymd } from "../../ui/schedule/dates";
 import { calculatePlanDetailUiState } from "../../ui/plans/planDetail";
 import { calculatePlanProgressFigures, groupActivePlanRecords } from "../../ui/plans/planProgress";

@@ -13,7 +13,7 @@
 //
 //   cd ui && npx tsx ../bench/ui/scheduleProjection.ts [--scale 1] [--runs 2000]
 
-import type { Todo } from "../../ui/data/entities";
+import type { Todo } from "../../ui/model/entities";
 import { addDays, fromTime, weekStartDate, ymdKey } from "../../ui/schedule/dates";
 import { projectTodoOccurrences } from "../../ui/schedule/occurrences";
 import { normalizedRepeatType } from "../../ui/schedule/repeat";

@@ -5,8 +5,8 @@
 //
 //   cd ui && npx tsx ../bench/ui/search.ts [--scale 1] [--runs 5]
 
-import { createSearchIndex, searchIndex, type SearchItem } from "../../ui/shell/search";
-import { normalizeSearchText } from "../../ui/shell/searchText";
+import { createSearchIndex, searchIndex, type SearchItem } from "../../ui/search/search";
+import { normalizeSearchText } from "../../ui/search/searchText";
 import { generateHeavyDocument, recordCount } from "./heavyDocument";
 
 function argument(name: string, fallback: string): string {

@@ -7,12 +7,12 @@
 //   cd ui && npx tsx ../bench/ui/storeAction.ts [--scale 1] [--runs 101] [--batch 20]
 
 import { applyChanges } from "../../ui/data/actions/apply";
-import { createActionContext, type ActionContext, type ActionOutcome } from "../../ui/data/actions/plan";
+import { createActionContext, type ActionContext, type ActionOutcome } from "../../ui/data/actions/effect";
 import { deleteTodo, toggleTodo } from "../../ui/data/actions/todos";
 import { restoreDeletedItem } from "../../ui/data/actions/trash";
 import { createInitialUiState, type AppState } from "../../ui/data/appState";
-import type { SyncData, Todo } from "../../ui/data/entities";
-import { isGone } from "../../ui/data/status";
+import type { SyncData, Todo } from "../../ui/model/entities";
+import { isGone } from "../../ui/model/status";
 import { setClock } from "../../ui/schedule/clock";
 import { HEAVY_DOCUMENT_END, generateHeavyDocument, recordCount } from "./heavyDocument";
 

@@ -6,7 +6,7 @@ import { fakeApi, renderApp, TEST_ACCOUNT } from "../shell/storeTestKit";
 
 // The pages load lazily; load them once up front so the fake clock only meets our own timers.
 beforeAll(async () => {
-  await Promise.all([import("./LoginPage"), import("../shell/ProtectedShell"), import("../shell/TasksPage")]);
+  await Promise.all([import("./LoginPage"), import("../shell/ProtectedShell"), import("../lists/TasksPage")]);
 });
 
 beforeEach(() => {

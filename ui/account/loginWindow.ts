@@ -1,4 +1,4 @@
-import { currentWindow, type LogicalSize } from "../shell/runtime";
+import { currentWindow, type LogicalSize } from "../host/runtime";
 
 export interface WindowLayout {
   size: LogicalSize;

@@ -8,7 +8,7 @@ import { userStorageId, type AuthAccount } from "./account";
 import { VelmoraApi, fetchTransport } from "./api";
 import { AppStateProvider, useAppState, type AppStore } from "./AppStateProvider";
 import { AUTH_STORAGE_KEY } from "./authStorage";
-import type { EntityRecord, SyncData } from "./entities";
+import type { EntityRecord, SyncData } from "../model/entities";
 import { createBrowserLocalStore, type LocalStore } from "./localStore";
 import { readSignInCode, startServer, type RunningServer } from "./referenceServer";
 import { createMemoryStorage, type KeyValueStorage } from "./webStorage";

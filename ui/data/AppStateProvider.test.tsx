@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError, type DomainAnswer, type FullDownload, type SyncDomain } from "./api";
 import { AppStateProvider, useAppState, type AppStore, type StoreApi } from "./AppStateProvider";
 import { AUTH_STORAGE_KEY } from "./authStorage";
-import type { SyncData } from "./entities";
+import type { SyncData } from "../model/entities";
 import type { LocalStore } from "./localStore";
 import type { OutboxItem } from "./outbox";
 import { SYNC_CURSORS_KEY_PREFIX } from "./syncCursors";

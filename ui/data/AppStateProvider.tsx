@@ -30,11 +30,11 @@ import type {
   Todo,
   WaterGoal,
   WeightGoal,
-} from "./entities";
-import { taskListType } from "./lists";
+} from "../model/entities";
+import { taskListType } from "../model/listContents";
 import { localStore as sharedLocalStore, type LocalStore } from "./localStore";
 import { queueOutboxItem } from "./outboxQueue";
-import { eventProperties, type PropertyDefinition } from "./properties";
+import { eventProperties, type PropertyDefinition } from "../model/properties";
 import { clearSyncCursors } from "./syncCursors";
 import { autoSaveSnapshot, runStartupStep, runSync, type StartupHost, type SyncApi } from "./syncEngine";
 import { saveUiPrefs, loadUiPrefs } from "./uiPrefs";
@@ -57,7 +57,7 @@ import {
   type ActionOutcome,
   type ActionUploadApi,
   type DataActionPlan,
-} from "./actions/plan";
+} from "./actions/effect";
 import { runDataAction, type ActionRuntime } from "./actions/run";
 import * as taskLists from "./actions/taskLists";
 import * as todos from "./actions/todos";

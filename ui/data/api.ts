@@ -1,4 +1,4 @@
-import { getApiBase, invoke, isDesktopRuntime } from "../shell/runtime";
+import { getApiBase, invoke, isDesktopRuntime } from "../host/runtime";
 import type { AuthAccount } from "./account";
 import type {
   Countdown,
@@ -14,8 +14,8 @@ import type {
   WaterRecord,
   WeightGoal,
   WeightRecord,
-} from "./entities";
-import { isPlainObject } from "./json";
+} from "../model/entities";
+import { isPlainObject } from "../model/json";
 
 // The one client of the service's HTTP API. Inside the desktop host every request goes through
 // the host's relay (which adds the identification headers itself and reaches only the configured

@@ -10,7 +10,7 @@ import {
   resetAccountState,
   routeStateFromPath,
 } from "./appState";
-import type { FocusItem, TaskItem, TaskList } from "./entities";
+import type { FocusItem, TaskItem, TaskList } from "../model/entities";
 import { NOW, doc } from "./actions/testFixtures";
 
 useTimeZone("Asia/Shanghai");

@@ -1,10 +1,10 @@
 import { dateKey } from "../schedule/dates";
 import { today } from "../schedule/clock";
 import type { AuthAccount } from "./account";
-import type { FocusItem, SyncData, TaskList } from "./entities";
-import { eventsForList, listSort, taskListType } from "./lists";
-import type { PropertyDefinition } from "./properties";
-import { statusOf } from "./status";
+import type { FocusItem, SyncData, TaskList } from "../model/entities";
+import { eventsForList, listSort, taskListType } from "../model/listContents";
+import type { PropertyDefinition } from "../model/properties";
+import { statusOf } from "../model/status";
 import { createEmptySyncData } from "./syncDocument";
 import type { UiPrefs } from "./uiPrefs";
 

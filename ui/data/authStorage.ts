@@ -1,5 +1,5 @@
 import type { AuthAccount } from "./account";
-import { isPlainObject, parseJson } from "./json";
+import { isPlainObject, parseJson } from "../model/json";
 import { defaultStorage, readItem, type KeyValueStorage } from "./webStorage";
 
 // The signed-in account lives in local storage so that both windows and the next start see it.

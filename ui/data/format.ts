@@ -1,4 +1,5 @@
-import { dateKey, timestamp } from "../schedule/dates";
+import { dateKey } from "../schedule/dates";
+import { timestamp } from "../model/time";
 
 function pad2(value: number): string {
   return String(value).padStart(2, "0");

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { JsonText } from "../shell/messageText";
+import { JsonText } from "../host/messageText";
 import { createBrowserLocalStore, createHostLocalStore } from "./localStore";
 import { createOutboxItem } from "./outbox";
 import { createMemoryStorage } from "./webStorage";

@@ -1,7 +1,7 @@
-import { JsonText } from "../shell/messageText";
-import { invoke, isDesktopRuntime } from "../shell/runtime";
-import type { SyncData } from "./entities";
-import { parseJson } from "./json";
+import { JsonText } from "../host/messageText";
+import { invoke, isDesktopRuntime } from "../host/runtime";
+import type { SyncData } from "../model/entities";
+import { parseJson } from "../model/json";
 import type { OutboxItem } from "./outbox";
 import { normalizeSyncData } from "./syncDocument";
 import { defaultStorage, readItem, type KeyValueStorage } from "./webStorage";

@@ -1,6 +1,6 @@
 import { now } from "../schedule/clock";
-import type { EntityRecord, SyncArrayKey } from "./entities";
-import { uuid } from "./uuid";
+import type { EntityRecord, SyncArrayKey } from "../model/entities";
+import { uuid } from "../model/uuid";
 
 /** One change waiting for upload, kept in the order it was queued. */
 export interface OutboxItem<T extends EntityRecord = EntityRecord> {

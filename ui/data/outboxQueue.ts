@@ -1,4 +1,4 @@
-import type { EntityRecord, SyncArrayKey } from "./entities";
+import type { EntityRecord, SyncArrayKey } from "../model/entities";
 import { localStore as sharedLocalStore, type LocalStore } from "./localStore";
 import { createOutboxItem, type OutboxItem } from "./outbox";
 

@@ -1,7 +1,7 @@
 import type { AuthAccount, UserProfile } from "./account";
 import { errorMessage, type VelmoraApi, type WeChatQrStatusAnswer } from "./api";
 import { createInitialWeChatQrLoginState, type WeChatQrLoginState } from "./appState";
-import { isPlainObject } from "./json";
+import { isPlainObject } from "../model/json";
 
 // The two ways to sign in: a code sent by e-mail, and a WeChat QR code polled until the user
 // confirms on the phone. The logic lives here with its timers; the store hands in what it needs.

@@ -4,7 +4,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { userStorageId, type AuthAccount } from "./account";
 import { VelmoraApi, fetchTransport, type ApiTransport } from "./api";
-import type { EntityRecord, SyncData, Todo } from "./entities";
+import type { EntityRecord, SyncData, Todo } from "../model/entities";
 import { createBrowserLocalStore } from "./localStore";
 import { queueOutboxItem } from "./outboxQueue";
 import { signIn, startServer, type RunningServer } from "./referenceServer";

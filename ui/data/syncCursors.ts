@@ -1,5 +1,5 @@
 import { SYNC_DOMAINS, type SyncDomain } from "./api";
-import { isPlainObject, parseJson } from "./json";
+import { isPlainObject, parseJson } from "../model/json";
 import { defaultStorage, readItem, type KeyValueStorage } from "./webStorage";
 
 // Per user and domain, the service's cursor of the last successful download, so the next run asks

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { SYNC_ARRAY_KEYS, type EntityRecord, type Todo } from "./entities";
+import { SYNC_ARRAY_KEYS, type EntityRecord, type Todo } from "../model/entities";
 import {
   createEmptySyncData,
   mergeEntities,

@@ -4,8 +4,8 @@ import {
   type SyncArrayKey,
   type SyncCollections,
   type SyncData,
-} from "./entities";
-import { isPlainObject } from "./json";
+} from "../model/entities";
+import { isPlainObject } from "../model/json";
 
 // Merging runs on every sync over documents of a few hundred thousand records, so each collection
 // is indexed by id once and never copied when nothing in it changes: screens memoise on the

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { resetClock, setClock } from "../schedule/clock";
 import { ApiError, VelmoraApi, hostTransport, type ApiTransport, type RequestOptions } from "./api";
-import type { EntityRecord, SyncData, Todo } from "./entities";
+import type { EntityRecord, SyncData, Todo } from "../model/entities";
 import { createBrowserLocalStore, type LocalStore } from "./localStore";
 import { queueOutboxItem } from "./outboxQueue";
 import { loadSyncCursors, resetSyncCursors, saveSyncCursor } from "./syncCursors";

@@ -1,9 +1,9 @@
 import { now } from "../schedule/clock";
 import { ApiError, DOMAIN_COLLECTIONS, SYNC_DOMAINS, errorMessage, type SyncDomain, type VelmoraApi } from "./api";
-import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncCollections, type SyncData } from "./entities";
+import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncCollections, type SyncData } from "../model/entities";
 import type { LocalStore } from "./localStore";
 import { clearReplayedOutbox } from "./outboxQueue";
-import { statusOf, upperText } from "./status";
+import { statusOf, upperText } from "../model/status";
 import { loadSyncCursors, resetSyncCursors, saveSyncCursor } from "./syncCursors";
 import { mergeEntities, mergeSyncData, normalizeSyncData } from "./syncDocument";
 import { collectOutbox, routeUploads, sendUploads, type UploadApi } from "./uploadRouting";

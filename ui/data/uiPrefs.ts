@@ -1,4 +1,4 @@
-import { isPlainObject, parseJson } from "./json";
+import { isPlainObject, parseJson } from "../model/json";
 import { defaultStorage, readItem, type KeyValueStorage } from "./webStorage";
 
 // View preferences of this machine, shared by both windows through the web view's local storage.

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SyncArrayKey } from "./entities";
+import type { SyncArrayKey } from "../model/entities";
 import { createOutboxItem, type OutboxItem } from "./outbox";
 import { collectOutbox, routeUploads, sendUploads, uploadTarget, type UploadApi } from "./uploadRouting";
 

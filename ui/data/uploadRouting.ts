@@ -1,5 +1,5 @@
 import type { GoalUploadBody, SyncUploadBody, VelmoraApi, WaterUploadBody, WeightUploadBody } from "./api";
-import { SYNC_ARRAY_KEYS, type Countdown, type EntityRecord, type SyncArrayKey } from "./entities";
+import { SYNC_ARRAY_KEYS, type Countdown, type EntityRecord, type SyncArrayKey } from "../model/entities";
 import type { OutboxItem } from "./outbox";
 
 // Which upload call carries which collection. Data actions and the outbox replay both send

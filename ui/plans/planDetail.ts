@@ -1,4 +1,4 @@
-import type { Plan, PlanCompletionRecord } from "../data/entities";
+import type { Plan, PlanCompletionRecord } from "../model/entities";
 import { todayYmd, ymdEquals, ymdKey, type Ymd } from "../schedule/dates";
 import { allowsDecimalCompletion, hasTargetAmount, readText, type GoalDates } from "./planFields";
 import {

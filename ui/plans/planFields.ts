@@ -1,6 +1,6 @@
-import type { Goal, Plan } from "../data/entities";
-import { parseJsonObject } from "../data/json";
-import { upperText } from "../data/status";
+import type { Goal, Plan } from "../model/entities";
+import { parseJsonObject } from "../model/json";
+import { upperText } from "../model/status";
 import { millisToYmd, type Ymd } from "../schedule/dates";
 
 // How a plan's loosely typed fields are read. Plans also come from the mobile clients, so every

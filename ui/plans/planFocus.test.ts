@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { FocusSession } from "../data/entities";
+import type { FocusSession } from "../model/entities";
 import { calculatePlanFocusSummary, formatFocusStatsDuration } from "./planFocus";
 import { at, makePlan, rangePlan } from "./planTestFixtures";
 

@@ -1,6 +1,7 @@
-import type { FocusSession, Plan } from "../data/entities";
-import { isActiveFocusSession, upperText } from "../data/status";
-import { DAY_MS, timestamp, toTime } from "../schedule/dates";
+import type { FocusSession, Plan } from "../model/entities";
+import { isActiveFocusSession, upperText } from "../model/status";
+import { DAY_MS, toTime } from "../schedule/dates";
+import { timestamp } from "../model/time";
 import {
   endDateOf,
   isLinkedType,

@@ -1,7 +1,8 @@
-import type { Plan } from "../data/entities";
-import { isGone } from "../data/status";
+import type { Plan } from "../model/entities";
+import { isGone } from "../model/status";
 import { now } from "../schedule/clock";
-import { DAY_MS, dayStart, timestamp } from "../schedule/dates";
+import { DAY_MS, dayStart } from "../schedule/dates";
+import { timestamp } from "../model/time";
 import {
   dateTypeOf,
   hasPositiveTarget,

@@ -1,14 +1,6 @@
-import type { Plan, PlanCompletionRecord } from "../data/entities";
-import {
-  addDays,
-  addMonths,
-  daysInMonth,
-  parseYmd,
-  todayYmd,
-  ymdEquals,
-  ymdKey,
-  type Ymd,
-} from "../schedule/dates";
+import type { Plan, PlanCompletionRecord } from "../model/entities";
+import { addDays, addMonths, parseYmd, todayYmd, ymdEquals, ymdKey, type Ymd } from "../schedule/dates";
+import { daysInMonth } from "../model/time";
 import {
   EBBINGHAUS_LAST_OFFSET,
   GOAL_END_DATE_UNSET,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Plan } from "../data/entities";
+import type { Plan } from "../model/entities";
 import { addDays, ymdCompare, ymdKey, type Ymd } from "../schedule/dates";
 import {
   activePlanRecords,

@@ -1,5 +1,5 @@
-import type { Plan, PlanCompletionRecord } from "../data/entities";
-import { isGone } from "../data/status";
+import type { Plan, PlanCompletionRecord } from "../model/entities";
+import { isGone } from "../model/status";
 import {
   addDays,
   daysBetween,

@@ -1,9 +1,8 @@
-import type { Plan } from "../data/entities";
+import type { Plan } from "../model/entities";
 import {
   addDays,
   addMonths,
   daysBetween,
-  daysInMonth,
   isoDayNumber,
   todayYmd,
   weekEndDate,
@@ -12,6 +11,7 @@ import {
   ymdEquals,
   type Ymd,
 } from "../schedule/dates";
+import { daysInMonth } from "../model/time";
 import {
   EBBINGHAUS_DAY_OFFSETS,
   EBBINGHAUS_LAST_OFFSET,

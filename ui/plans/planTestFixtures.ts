@@ -1,4 +1,4 @@
-import type { Plan, PlanCompletionRecord } from "../data/entities";
+import type { Plan, PlanCompletionRecord } from "../model/entities";
 import { parseYmd, toTime, type Ymd } from "../schedule/dates";
 
 // Small builders for the plan engine's tests; dates are written as "YYYY-MM-DD".

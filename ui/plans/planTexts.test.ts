@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { Plan } from "../data/entities";
+import type { Plan } from "../model/entities";
 import { resetClock, setClock } from "../schedule/clock";
 import {
   dateInputToMillis,

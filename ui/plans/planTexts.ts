@@ -1,7 +1,8 @@
-import type { Plan } from "../data/entities";
-import { upperText } from "../data/status";
+import type { Plan } from "../model/entities";
+import { upperText } from "../model/status";
 import { now } from "../schedule/clock";
-import { dateKey, parseYmd, timestamp, toTime, ymdEquals, type Ymd } from "../schedule/dates";
+import { dateKey, parseYmd, toTime, ymdEquals, type Ymd } from "../schedule/dates";
+import { timestamp } from "../model/time";
 import { formatLocalDateLabel, getCompactDayOfWeekText } from "../schedule/labels";
 import {
   allowsDecimalCompletion,

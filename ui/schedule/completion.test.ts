@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Todo, TodoExecutionRecord } from "../data/entities";
+import type { Todo, TodoExecutionRecord } from "../model/entities";
 import { toggleTodoCompletion } from "./completion";
 import { useTimeZone } from "./testTimeZone";
 import { normalizeTodoDate } from "./todoDates";

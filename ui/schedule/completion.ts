@@ -1,6 +1,6 @@
-import type { Todo, TodoExecutionRecord } from "../data/entities";
-import { isGone } from "../data/status";
-import { uuid } from "../data/uuid";
+import type { Todo, TodoExecutionRecord } from "../model/entities";
+import { isGone } from "../model/status";
+import { uuid } from "../model/uuid";
 import { advanceTodoOccurrence } from "./occurrences";
 import { normalizedRepeatType } from "./repeat";
 import {

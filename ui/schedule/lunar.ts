@@ -1,4 +1,5 @@
-import { dayNumber, daysInMonth, isLeapYear } from "./dates";
+import { dayNumber } from "./dates";
+import { daysInMonth, isLeapYear } from "../model/time";
 import { LUNAR_INFO, MAX_YEAR, MIN_YEAR } from "./lunarTable";
 
 export interface LunarDate {

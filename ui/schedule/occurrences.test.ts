@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Todo } from "../data/entities";
+import type { Todo } from "../model/entities";
 import { advanceTodoOccurrence, MAX_PROJECTED_OCCURRENCES, projectTodoOccurrences } from "./occurrences";
 import { addDate, nextOccurrenceDate, withTodoSchedulePreferences } from "./repeat";
 import { useTimeZone } from "./testTimeZone";

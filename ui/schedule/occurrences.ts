@@ -1,4 +1,4 @@
-import type { Todo } from "../data/entities";
+import type { Todo } from "../model/entities";
 import { dayNumberTime } from "./dates";
 import { seekOccurrence } from "./occurrenceSeek";
 import {

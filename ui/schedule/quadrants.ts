@@ -1,5 +1,5 @@
-import type { Todo } from "../data/entities";
-import { upperText } from "../data/status";
+import type { Todo } from "../model/entities";
+import { upperText } from "../model/status";
 
 export type TodoQuadrant =
   | "URGENT_IMPORTANT"

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Todo } from "../data/entities";
+import type { Todo } from "../model/entities";
 import {
   addDate,
   isActiveRepeatSeriesMaster,

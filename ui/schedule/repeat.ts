@@ -1,6 +1,6 @@
-import type { Todo } from "../data/entities";
-import { isPlainObject, parseJsonObject } from "../data/json";
-import { statusOf, upperText } from "../data/status";
+import type { Todo } from "../model/entities";
+import { isPlainObject, parseJsonObject } from "../model/json";
+import { statusOf, upperText } from "../model/status";
 import { addMonths, dayNumber, fromDayNumber } from "./dates";
 import { nextWorkdayOrSameNumber } from "./restDays";
 import {

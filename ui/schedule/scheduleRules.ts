@@ -1,4 +1,4 @@
-import type { Todo } from "../data/entities";
+import type { Todo } from "../model/entities";
 import {
   clampRepeatInterval,
   ebbinghausStage,

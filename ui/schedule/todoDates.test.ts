@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { Todo } from "../data/entities";
+import type { Todo } from "../model/entities";
 import { resetClock, setClock } from "./clock";
 import { useTimeZone } from "./testTimeZone";
 import {

@@ -1,18 +1,8 @@
-import type { Todo } from "../data/entities";
-import { upperText } from "../data/status";
+import type { Todo } from "../model/entities";
+import { upperText } from "../model/status";
 import { today } from "./clock";
-import {
-  addDays,
-  dateKey,
-  dayNumber,
-  dayNumberTime,
-  daysInMonth,
-  fromDayNumber,
-  localDayNumber,
-  timestamp,
-  todayYmd,
-  ymdKey,
-} from "./dates";
+import { addDays, dateKey, dayNumber, dayNumberTime, fromDayNumber, localDayNumber, todayYmd, ymdKey } from "./dates";
+import { daysInMonth, timestamp } from "../model/time";
 
 // A todo's date fields hold local-midnight timestamps, but older data and other clients also
 // store "YYYYMMDD" and "YYYY-MM-DD" texts, so every reader goes through `normalizeTodoDate`

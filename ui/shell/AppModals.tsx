@@ -1,5 +1,5 @@
 import { useAppState } from "../data/AppStateProvider";
-import { TaskListModalContainer } from "./TaskListModal";
+import { TaskListModalContainer } from "../lists/TaskListModal";
 
 /**
  * The one dialog the store names. The record, todo and event dialogs belong to their own

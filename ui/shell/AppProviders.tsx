@@ -3,7 +3,7 @@ import zhCN from "antd/locale/zh_CN";
 import dayjs from "dayjs";
 import "dayjs/locale/zh-cn";
 import { useEffect, useState, type ReactNode } from "react";
-import { liveTokens, WINDOW_BACKGROUND_CHANGE_EVENT, type ThemeTokens } from "./themeTokens";
+import { liveTokens, WINDOW_BACKGROUND_CHANGE_EVENT, type ThemeTokens } from "../kit/themeTokens";
 
 dayjs.locale("zh-cn");
 

@@ -1,11 +1,10 @@
 import { mdiBellOutline } from "@mdi/js";
 import type { ReactNode } from "react";
-import { GlobalSearch } from "./GlobalSearch";
-import { SvgIcon } from "./SvgIcon";
+import { SvgIcon } from "../kit/SvgIcon";
 
 interface DesktopLayoutProps {
   nav: ReactNode;
-  search?: ReactNode;
+  search: ReactNode;
   account: ReactNode;
   /** Buttons shown at the right of the top bar for the current page (a todo list's view modes). */
   toolbar?: ReactNode;
@@ -25,7 +24,7 @@ export function DesktopLayout({ nav, search, account, toolbar, children }: Deskt
           <span className="window-dot is-yellow" />
           <span className="window-dot is-green" />
         </div>
-        <div className="desktop-topbar-search">{search ?? <GlobalSearch />}</div>
+        <div className="desktop-topbar-search">{search}</div>
         <div className="desktop-topbar-actions">
           {toolbar}
           <button type="button" className="topbar-icon-button" title="通知">

@@ -1,7 +1,10 @@
-import { PageHeader } from "./PageHeader";
+import { PageHeader } from "../kit/PageHeader";
 import type { NavId } from "./routes";
 
-const PAGE_TEXTS: Record<Exclude<NavId, "tasks">, { title: string; subtitle: string }> = {
+/** The pages whose screens are still to come. */
+export type PlaceholderNav = Exclude<NavId, "tasks">;
+
+const PAGE_TEXTS: Record<PlaceholderNav, { title: string; subtitle: string }> = {
   today: { title: "今天", subtitle: "今天的待办、计划、事件与专注" },
   focus: { title: "专注", subtitle: "选择一个事件，留出一段不被打扰的时间" },
   stats: { title: "统计", subtitle: "记录与专注的统计" },
@@ -9,7 +12,7 @@ const PAGE_TEXTS: Record<Exclude<NavId, "tasks">, { title: string; subtitle: str
 };
 
 /** Holds the place of a page whose screens are not part of the app yet. */
-export function PagePlaceholder({ nav }: { nav: Exclude<NavId, "tasks"> }) {
+export function PagePlaceholder({ nav }: { nav: PlaceholderNav }) {
   const texts = PAGE_TEXTS[nav];
   return (
     <div className="page-placeholder" data-page={nav}>

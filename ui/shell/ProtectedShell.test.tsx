@@ -2,7 +2,7 @@
 import { act, cleanup, screen, waitFor } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { AUTH_STORAGE_KEY } from "../data/authStorage";
-import type { HostEventMessage } from "./runtime";
+import type { HostEventMessage } from "../host/runtime";
 import { fakeApi, renderApp, signedInStorage } from "./storeTestKit";
 
 interface FakeHostWindow {

@@ -1,57 +1,20 @@
-import { mdiFormatListBulleted, mdiViewColumnOutline, mdiViewGridOutline } from "@mdi/js";
-import { lazy, Suspense, useEffect, useRef, useState } from "react";
+import { Suspense, useEffect, useRef, useState } from "react";
 import { Navigate, useLocation, useNavigate } from "react-router";
 import { useAppState } from "../data/AppStateProvider";
-import { taskListType } from "../data/lists";
+import { useFocusNavState } from "../focus/focusNavContext";
+import { listen } from "../host/runtime";
+import { taskListType } from "../model/listContents";
+import { GlobalSearch } from "../search/GlobalSearch";
+import type { SearchTarget } from "../search/search";
+import { SettingsPlaceholder } from "../settings/SettingsPlaceholder";
+import { UserAvatarMenu } from "../settings/UserAvatarMenu";
+import { TodoViewToolbar } from "../todos/TodoViewToolbar";
+import { parseTrayAction, TRAY_ACTION_EVENT } from "../tray/trayActions";
 import { AppModals } from "./AppModals";
 import { DesktopLayout } from "./DesktopLayout";
-import { useFocusNavState } from "./focusNavContext";
-import { PagePlaceholder } from "./PagePlaceholder";
+import { PAGES } from "./pages";
 import { LOGIN_PATH, navPath, statsTabOfPath, type NavId } from "./routes";
-import { listen } from "./runtime";
-import { SettingsPlaceholder } from "./SettingsPlaceholder";
 import { SidebarNav } from "./SidebarNav";
-import { SvgIcon } from "./SvgIcon";
-import { parseTrayAction, TRAY_ACTION_EVENT } from "./trayActions";
-import { UserAvatarMenu } from "./UserAvatarMenu";
-
-const TasksPage = lazy(() => import("./TasksPage"));
-
-/** What a search result hands the shell: the page it lives on and, when it has one, its list. */
-export interface SearchTarget {
-  route: "tasks" | "view";
-  taskListId?: string | null;
-}
-
-const TODO_VIEW_MODES = [
-  { mode: "list", title: "列表视图", icon: mdiFormatListBulleted },
-  { mode: "quadrant", title: "四象限视图", icon: mdiViewGridOutline },
-  { mode: "board", title: "看板视图", icon: mdiViewColumnOutline },
-] as const;
-
-function TodoViewToolbar({ mode, onChange }: { mode: string; onChange: (mode: string) => void }) {
-  return (
-    <div className="todo-view-toolbar" role="group" aria-label="待办视图">
-      {TODO_VIEW_MODES.map((item) => (
-        <button
-          key={item.mode}
-          type="button"
-          className={`topbar-icon-button${mode === item.mode ? " is-active" : ""}`}
-          title={item.title}
-          aria-pressed={mode === item.mode}
-          onClick={() => onChange(item.mode)}
-        >
-          <SvgIcon path={item.icon} size={18} />
-        </button>
-      ))}
-    </div>
-  );
-}
-
-function PageView({ nav }: { nav: NavId }) {
-  if (nav === "tasks") return <TasksPage />;
-  return <PagePlaceholder nav={nav} />;
-}
 
 /** The signed-in frame around every page: rail, top bar, page, dialogs, and the tray's requests. */
 export function ProtectedShell({ route }: { route: NavId }) {
@@ -59,6 +22,7 @@ export function ProtectedShell({ route }: { route: NavId }) {
   const navigate = useNavigate();
   const { pathname } = useLocation();
   const focusState = useFocusNavState();
+  const openSearchTarget = useOpenSearchTarget();
   const [settingsOpen, setSettingsOpen] = useState(false);
 
   // The tray's requests arrive at any time; they must reach the actions of the moment.
@@ -113,6 +77,7 @@ export function ProtectedShell({ route }: { route: NavId }) {
     navigate(LOGIN_PATH, { replace: true });
   };
 
+  const Page = PAGES[route];
   const selectedList = state.data.task_lists.find((list) => list.id === state.ui.selectedTaskListId);
   const showTodoToolbar = route === "tasks" && selectedList !== undefined && taskListType(selectedList) === "TODO";
 
@@ -128,6 +93,7 @@ export function ProtectedShell({ route }: { route: NavId }) {
             onOpenSettings={() => setSettingsOpen(true)}
           />
         }
+        search={<GlobalSearch onOpen={openSearchTarget} />}
         account={<UserAvatarMenu user={state.auth.user} apiBase={state.apiBase} onLogout={logout} />}
         toolbar={
           showTodoToolbar ? (
@@ -136,7 +102,7 @@ export function ProtectedShell({ route }: { route: NavId }) {
         }
       >
         <Suspense fallback={<div className="page-loading" />}>
-          <PageView nav={route} />
+          <Page />
         </Suspense>
       </DesktopLayout>
       <AppModals />
@@ -152,7 +118,7 @@ export function ProtectedShell({ route }: { route: NavId }) {
 }
 
 /** Opens a search result: its list becomes the selected one, then its page is shown. */
-export function useOpenSearchTarget(): (target: SearchTarget) => void {
+function useOpenSearchTarget(): (target: SearchTarget) => void {
   const { actions } = useAppState();
   const navigate = useNavigate();
   return (target) => {

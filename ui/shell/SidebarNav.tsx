@@ -1,8 +1,9 @@
 import { mdiCogOutline, mdiSync } from "@mdi/js";
 import { useRef, useState } from "react";
-import { navItems, navItemTitle, NAV_ICON_SIZE, RUNNING_FOCUS_ICON, type FocusNavState } from "./navItems";
+import type { FocusNavState } from "../focus/focusNavContext";
+import { navItems, navItemTitle, NAV_ICON_SIZE, RUNNING_FOCUS_ICON } from "./navItems";
 import type { NavId } from "./routes";
-import { SvgIcon } from "./SvgIcon";
+import { SvgIcon } from "../kit/SvgIcon";
 
 interface SidebarNavProps {
   active: NavId;

@@ -2,7 +2,7 @@ import { lazy, Suspense, type ReactNode } from "react";
 import { useAppState } from "../data/AppStateProvider";
 
 // Loaded on its own: it shows nothing until well after the first paint.
-const DesktopUpdatePrompt = lazy(() => import("./DesktopUpdatePrompt"));
+const DesktopUpdatePrompt = lazy(() => import("../update/DesktopUpdatePrompt"));
 
 // Places in the main application's composition that features built elsewhere plug into. Each
 // starts as a pass-through; the feature replaces its entry here and nothing else changes.

@@ -1,3 +1,4 @@
+import type { FocusNavState } from "../focus/focusNavContext";
 import type { NavId } from "./routes";
 
 export interface NavItem {
@@ -19,9 +20,6 @@ export const navItems: readonly NavItem[] = [
   { id: "stats", label: "统计", icon: "icons/nav-icon-stat.svg", activeIcon: "icons/nav-icon-stat-filled.svg" },
   { id: "view", label: "回顾", icon: "icons/nav-icon-calendar.svg", activeIcon: "icons/nav-icon-calendar-filled.svg" },
 ];
-
-/** What the focus timer is doing, as far as the navigation rail cares. */
-export type FocusNavState = "idle" | "running" | "paused";
 
 /** The focus button's title: the label, plus the timer state while a session is active. */
 export function navItemTitle(item: NavItem, focusState: FocusNavState): string {

@@ -8,7 +8,7 @@ import type { AuthAccount } from "../data/account";
 import type { FullDownload } from "../data/api";
 import { AppStateProvider, type StoreApi } from "../data/AppStateProvider";
 import { AUTH_STORAGE_KEY } from "../data/authStorage";
-import type { SyncData } from "../data/entities";
+import type { SyncData } from "../model/entities";
 import type { LocalStore } from "../data/localStore";
 import { normalizeSyncData } from "../data/syncDocument";
 import { createMemoryStorage, type KeyValueStorage } from "../data/webStorage";

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { Todo } from "../entities";
+import type { Todo } from "../../model/entities";
 import { applyChanges } from "./apply";
-import { changed } from "./plan";
+import { changed } from "./effect";
 import { doc } from "./testFixtures";
 
 const todo = (id: string, updatedAt = 1, extra: Partial<Todo> = {}): Todo => ({ id, name: id, updated_at: updatedAt, ...extra });

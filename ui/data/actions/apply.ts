@@ -1,5 +1,5 @@
-import type { EntityRecord, SyncArrayKey, SyncCollections, SyncData } from "../entities";
-import type { Placement, RecordChange } from "./plan";
+import type { EntityRecord, SyncArrayKey, SyncCollections, SyncData } from "../../model/entities";
+import type { Placement, RecordChange } from "./effect";
 import { deriveIndex, hasUniqueIds, positionOfId } from "./recordIndex";
 
 // Applying an action's records to the live document, by id. Only the collections an action

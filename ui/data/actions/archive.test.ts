@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { SyncData } from "../entities";
+import type { SyncData } from "../../model/entities";
 import { restoreArchivedItem } from "./archive";
-import type { DataActionPlan } from "./plan";
+import type { DataActionPlan } from "./effect";
 import { EARLIER, NOW, context, doc, planOf, uploadShape } from "./testFixtures";
 
 /** "collection:id=status" for every changed record, after checking each carries the one time. */

@@ -1,8 +1,8 @@
-import type { EntityRecord, PlanGroup } from "../entities";
-import { taskListType } from "../lists";
-import { isGone, upperText } from "../status";
+import type { EntityRecord, PlanGroup } from "../../model/entities";
+import { taskListType } from "../../model/listContents";
+import { isGone, upperText } from "../../model/status";
 import { StatusPatchBuilder, lifecyclePatchPlan, lifecyclePatchSize } from "./lifecycle";
-import { findById, type ActionContext, type ActionOutcome } from "./plan";
+import { findById, type ActionContext, type ActionOutcome } from "./effect";
 
 // Taking a list, plan group, plan or event out of the archive (abandoned, paused or completed,
 // set by other clients or by completing a plan or archiving an event here) back to its active

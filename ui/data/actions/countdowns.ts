@@ -1,6 +1,6 @@
-import type { Countdown } from "../entities";
-import { isGone } from "../status";
-import { changed, countdownUpload, findById, touched, type ActionContext, type ActionOutcome } from "./plan";
+import type { Countdown } from "../../model/entities";
+import { isGone } from "../../model/status";
+import { changed, countdownUpload, findById, touched, type ActionContext, type ActionOutcome } from "./effect";
 import { savedRecord } from "./saved";
 
 export function saveCountdown(ctx: ActionContext, given: Countdown): ActionOutcome {

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { useTimeZone } from "../../schedule/testTimeZone";
 import { createInitialAppState } from "../appState";
-import type { FocusItem, TaskItem } from "../entities";
-import type { PropertyDefinition } from "../properties";
+import type { FocusItem, TaskItem } from "../../model/entities";
+import type { PropertyDefinition } from "../../model/properties";
 import {
   collectPropertyValues,
   deleteEventRecord,

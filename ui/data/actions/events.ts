@@ -1,9 +1,9 @@
-import { timestamp } from "../../schedule/dates";
+import { timestamp } from "../../model/time";
 import type { AppState } from "../appState";
-import type { EventRecord, FocusItem, TaskItem } from "../entities";
-import { sortOrderOf } from "../lists";
-import { eventProperties, type PropertyDefinition } from "../properties";
-import { isEventTaskItem, isGone, upperText } from "../status";
+import type { EventRecord, FocusItem, TaskItem } from "../../model/entities";
+import { sortOrderOf } from "../../model/listContents";
+import { eventProperties, type PropertyDefinition } from "../../model/properties";
+import { isEventTaskItem, isGone, upperText } from "../../model/status";
 import { formFlag, formText, formTexts, hasField, formPositiveNumber, type FormInput } from "./forms";
 import { closeModalState, openRecordModalView } from "./navigation";
 import {
@@ -14,7 +14,7 @@ import {
   touched,
   type ActionContext,
   type ActionOutcome,
-} from "./plan";
+} from "./effect";
 
 export const EVENT_RECORD_MISSING_MESSAGE = "事件记录不存在";
 export const DEFAULT_EVENT_NAME = "新事件";

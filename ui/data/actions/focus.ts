@@ -1,6 +1,6 @@
-import type { FocusSession } from "../entities";
-import { isGone } from "../status";
-import { changed, findById, syncUpload, touched, type ActionContext, type ActionOutcome } from "./plan";
+import type { FocusSession } from "../../model/entities";
+import { isGone } from "../../model/status";
+import { changed, findById, syncUpload, touched, type ActionContext, type ActionOutcome } from "./effect";
 import { savedRecord } from "./saved";
 
 /** A finished or edited focus session (from the Focus page or handed over by the tray). */

@@ -1,5 +1,5 @@
-import type { WaterGoal, WaterRecord, WeightGoal, WeightRecord } from "../entities";
-import { isGone } from "../status";
+import type { WaterGoal, WaterRecord, WeightGoal, WeightRecord } from "../../model/entities";
+import { isGone } from "../../model/status";
 import {
   changed,
   findById,
@@ -8,7 +8,7 @@ import {
   weightUpload,
   type ActionContext,
   type ActionOutcome,
-} from "./plan";
+} from "./effect";
 import { savedRecord } from "./saved";
 
 // The water and weight cards of normal lists and their records.

@@ -1,5 +1,5 @@
-import type { EntityRecord, SyncArrayKey, SyncCollections, SyncData } from "../entities";
-import { statusOf } from "../status";
+import type { EntityRecord, SyncArrayKey, SyncCollections, SyncData } from "../../model/entities";
+import { statusOf } from "../../model/status";
 import {
   changed,
   countdownUpload,
@@ -11,7 +11,7 @@ import {
   type DataActionPlan,
   type RecordChange,
   type UploadCall,
-} from "./plan";
+} from "./effect";
 
 // Restores, permanent deletions and trash clean-ups change records across many collections at
 // once. They are expressed as a lifecycle patch: whole records by collection, each replacing the

@@ -9,7 +9,7 @@ import {
   type UiState,
   type ViewMode,
 } from "../appState";
-import type { SyncData } from "../entities";
+import type { SyncData } from "../../model/entities";
 
 // View-state changes of the navigation actions. Pure, so the rules (what a page switch resets,
 // how the review date steps) are tested without rendering anything.

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { resetClock, setClock } from "../../schedule/clock";
 import { useTimeZone } from "../../schedule/testTimeZone";
-import type { Plan, PlanCompletionRecord } from "../entities";
+import type { Plan, PlanCompletionRecord } from "../../model/entities";
 import {
   checkInPlan,
   createPlanGroup,

@@ -2,9 +2,9 @@ import { dateKey } from "../../schedule/dates";
 import { allowsDecimalCompletion, readAmount, recordTypeOf } from "../../plans/planFields";
 import { sumAmountsByDate } from "../../plans/planMonth";
 import { activePlanRecords } from "../../plans/planProgress";
-import type { Goal, Plan, PlanCompletionRecord, PlanGroup, TaskItem } from "../entities";
-import { sortOrderOf } from "../lists";
-import { isGone, upperText } from "../status";
+import type { Goal, Plan, PlanCompletionRecord, PlanGroup, TaskItem } from "../../model/entities";
+import { sortOrderOf } from "../../model/listContents";
+import { isGone, upperText } from "../../model/status";
 import {
   changed,
   findById,
@@ -15,7 +15,7 @@ import {
   type ActionContext,
   type ActionOutcome,
   type DataActionPlan,
-} from "./plan";
+} from "./effect";
 import { savedRecord } from "./saved";
 
 // Goals, plan groups, plans and their check-ins.

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { EntityRecord } from "../entities";
+import type { EntityRecord } from "../../model/entities";
 import { applyChanges } from "./apply";
-import { changed, type Placement } from "./plan";
+import { changed, type Placement } from "./effect";
 import { positionOfId } from "./recordIndex";
 import { doc } from "./testFixtures";
 

@@ -1,4 +1,4 @@
-import type { EntityRecord } from "../entities";
+import type { EntityRecord } from "../../model/entities";
 
 // Finding a record by id in a collection of a hundred thousand records means reading the id of
 // each (records of many shapes make every read slow), so an action would cost a scan of its

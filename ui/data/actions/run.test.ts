@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { ApiError } from "../api";
-import type { EntityRecord, SyncArrayKey } from "../entities";
-import { changed, goalUpload, syncUpload, type DataActionPlan, type UploadCall } from "./plan";
+import type { EntityRecord, SyncArrayKey } from "../../model/entities";
+import { changed, goalUpload, syncUpload, type DataActionPlan, type UploadCall } from "./effect";
 import { MEMORY_ONLY_MESSAGE, runDataAction, type ActionRuntime } from "./run";
 
 interface Trace {

@@ -1,6 +1,6 @@
 import { errorMessage } from "../api";
-import type { EntityRecord, SyncArrayKey } from "../entities";
-import { SAVED_LOCALLY_MESSAGE, type DataActionPlan, type UploadCall } from "./plan";
+import type { EntityRecord, SyncArrayKey } from "../../model/entities";
+import { SAVED_LOCALLY_MESSAGE, type DataActionPlan, type UploadCall } from "./effect";
 
 // The one way a data action is carried out: apply at once, upload in order, and when an upload
 // fails keep every changed record in the outbox so the next sync sends it. The in-memory change

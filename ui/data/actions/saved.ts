@@ -1,5 +1,5 @@
-import type { EntityRecord } from "../entities";
-import { findById, type ActionContext } from "./plan";
+import type { EntityRecord } from "../../model/entities";
+import { findById, type ActionContext } from "./effect";
 
 /**
  * A record saved whole from its dialog: laid over the stored record of its id, or new (with an

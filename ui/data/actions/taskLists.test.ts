@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { createInitialAppState } from "../appState";
-import type { SyncData } from "../entities";
+import type { SyncData } from "../../model/entities";
 import { applyChanges } from "./apply";
 import { createGoalTaskList, deleteTaskList, reorderTaskLists, saveTaskList } from "./taskLists";
 import { NOW, EARLIER, changesOf, context, doc, planOf, uploadShape } from "./testFixtures";
-import type { DataActionPlan } from "./plan";
+import type { DataActionPlan } from "./effect";
 
 /** The state after the plan: records applied, then its view change. */
 function after(data: SyncData, plan: DataActionPlan, ui: Partial<ReturnType<typeof createInitialAppState>["ui"]> = {}) {

@@ -1,7 +1,7 @@
 import { ensureSelectionState, type AppState } from "../appState";
-import type { FocusItem, Goal, Plan, PlanGroup, TaskItem, TaskList, Todo } from "../entities";
-import { taskListType } from "../lists";
-import { isGone, statusOf } from "../status";
+import type { FocusItem, Goal, Plan, PlanGroup, TaskItem, TaskList, Todo } from "../../model/entities";
+import { taskListType } from "../../model/listContents";
+import { isGone, statusOf } from "../../model/status";
 import { closeModalState, selectListView } from "./navigation";
 import { formText, type FormInput } from "./forms";
 import {
@@ -14,7 +14,7 @@ import {
   type ActionContext,
   type ActionOutcome,
   type DataActionPlan,
-} from "./plan";
+} from "./effect";
 
 export const TASK_LIST_NAME_REQUIRED_MESSAGE = "请填写清单名称";
 export const TASK_LIST_MISSING_MESSAGE = "清单不存在";

@@ -1,7 +1,7 @@
 import { createInitialUiState, type UiState } from "../appState";
-import type { SyncData } from "../entities";
+import type { SyncData } from "../../model/entities";
 import { normalizeSyncData } from "../syncDocument";
-import type { ActionContext, ActionOutcome, DataActionPlan, RecordChange } from "./plan";
+import type { ActionContext, ActionOutcome, DataActionPlan, RecordChange } from "./effect";
 
 // Small documents and a fixed clock for the action tests.
 

@@ -3,7 +3,7 @@ import { resetClock, setClock } from "../../schedule/clock";
 import { useTimeZone } from "../../schedule/testTimeZone";
 import { normalizeTodoDate } from "../../schedule/todoDates";
 import { createInitialAppState } from "../appState";
-import type { Todo } from "../entities";
+import type { Todo } from "../../model/entities";
 import { applyChanges } from "./apply";
 import {
   abandonTodo,

@@ -5,9 +5,9 @@ import { normalizedRepeatType } from "../../schedule/repeat";
 import { normalizeTodoScheduleFields, validateTodoSchedule } from "../../schedule/scheduleRules";
 import { todoDateTimestamp, todoStartDate } from "../../schedule/todoDates";
 import type { AppState } from "../appState";
-import type { Todo, TodoExecutionRecord, TodoGroup } from "../entities";
-import { listSort, sortOrderOf } from "../lists";
-import { isGone } from "../status";
+import type { Todo, TodoExecutionRecord, TodoGroup } from "../../model/entities";
+import { listSort, sortOrderOf } from "../../model/listContents";
+import { isGone } from "../../model/status";
 import { formFlag, formNumber, formOptionalText, formText, type FormInput } from "./forms";
 import { closeModalState } from "./navigation";
 import {
@@ -20,7 +20,7 @@ import {
   type ActionContext,
   type ActionOutcome,
   type DataActionPlan,
-} from "./plan";
+} from "./effect";
 
 export const TODO_NAME_REQUIRED_MESSAGE = "请填写待办名称";
 export const TODO_LIST_REQUIRED_MESSAGE = "请选择待办清单";

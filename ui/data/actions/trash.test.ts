@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { DAY_MS } from "../../schedule/dates";
-import type { SyncData } from "../entities";
+import type { SyncData } from "../../model/entities";
 import { applyChanges } from "./apply";
-import type { DataActionPlan } from "./plan";
+import type { DataActionPlan } from "./effect";
 import { deleteTaskList } from "./taskLists";
 import { deleteTodo } from "./todos";
 import { cleanupExpiredTrash, emptyTrash, permanentlyDeleteItem, restoreDeletedItem } from "./trash";

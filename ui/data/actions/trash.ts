@@ -1,7 +1,7 @@
-import { timestamp } from "../../schedule/dates";
-import type { EntityRecord, SyncData, TaskList } from "../entities";
-import { taskListType } from "../lists";
-import { isGone, isTrashed, upperText } from "../status";
+import { timestamp } from "../../model/time";
+import type { EntityRecord, SyncData, TaskList } from "../../model/entities";
+import { taskListType } from "../../model/listContents";
+import { isGone, isTrashed, upperText } from "../../model/status";
 import { RESTORED_MESSAGE } from "./archive";
 import {
   LIFECYCLE_NAMES,
@@ -11,7 +11,7 @@ import {
   lifecyclePatchSize,
   type LifecycleName,
 } from "./lifecycle";
-import { findById, type ActionContext, type ActionOutcome } from "./plan";
+import { findById, type ActionContext, type ActionOutcome } from "./effect";
 
 // The trash ("最近删除"): records with the status "deleted" stay restorable for 30 days, then
 // become tombstones ("permanently_deleted") that travel to the service and are shown nowhere.

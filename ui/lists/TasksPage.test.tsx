@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { UI_PREFS_KEY } from "../data/uiPrefs";
-import { fakeApi, renderApp, signedInStorage } from "./storeTestKit";
+import { fakeApi, renderApp, signedInStorage } from "../shell/storeTestKit";
 
 beforeEach(() => localStorage.clear());
 afterEach(cleanup);

@@ -8,16 +8,21 @@ import type {
   Todo,
   WaterGoal,
   WeightGoal,
-} from "../data/entities";
-import { isGone, statusOf } from "../data/status";
-import { timestamp } from "../schedule/dates";
+} from "../model/entities";
+import { isGone, statusOf } from "../model/status";
+import { timestamp } from "../model/time";
 import { normalizeTodoDate } from "../schedule/todoDates";
-import { PLAN_ICON_KEY } from "./iconKeys";
-import type { SearchTarget } from "./ProtectedShell";
+import { PLAN_ICON_KEY } from "../kit/iconKeys";
 import { normalizeSearchText, searchDate, searchDuration, valueText } from "./searchText";
 
 // The global search: one flat index over the ten searchable kinds, built once per document
 // version and newest first, so that a query is a single pass with no sorting at all.
+
+/** What opening a search result needs: the page it lives on and, when it has one, its list. */
+export interface SearchTarget {
+  route: "tasks" | "view";
+  taskListId?: string | null;
+}
 
 /** One entry of the index; its route and list are what opening it needs. */
 export interface SearchItem extends SearchTarget {

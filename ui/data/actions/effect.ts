@@ -6,8 +6,8 @@ import type {
   WaterUploadBody,
   WeightUploadBody,
 } from "../api";
-import type { Countdown, EntityRecord, SyncArrayKey, SyncData, SyncEntity, Todo } from "../entities";
-import { uuid } from "../uuid";
+import type { Countdown, EntityRecord, SyncArrayKey, SyncData, SyncEntity, Todo } from "../../model/entities";
+import { uuid } from "../../model/uuid";
 import { positionOfId } from "./recordIndex";
 
 // Every data action is a pure function from the document it was called on (and its arguments) to

@@ -1,4 +1,4 @@
-import { timestamp } from "../schedule/dates";
+import { timestamp } from "./time";
 import type { EventRecord, FocusItem, FocusSession, TaskItem, TaskList, Todo } from "./entities";
 import {
   isActiveEventRecord,

@@ -1,4 +1,4 @@
-import { timestamp } from "../schedule/dates";
+import { timestamp } from "../model/time";
 import type {
   Countdown,
   FocusItem,
@@ -8,11 +8,11 @@ import type {
   WaterRecord,
   WeightGoal,
   WeightRecord,
-} from "../data/entities";
+} from "../model/entities";
 import { resolveSelectedListId, selectableTaskLists } from "../data/appState";
-import type { EntityRecord } from "../data/entities";
-import { eventsForList, todosForList } from "../data/lists";
-import { isActiveEventRecord, isGone } from "../data/status";
+import type { EntityRecord } from "../model/entities";
+import { eventsForList, todosForList } from "../model/listContents";
+import { isActiveEventRecord, isGone } from "../model/status";
 import { taskListIconKey, taskListKind, taskListTypeOption, type TaskListKind } from "./taskListKinds";
 
 export const SIDEBAR_MIN_WIDTH = 240;

@@ -1,13 +1,13 @@
 import { Input, Modal } from "antd";
 import { useMemo, useState } from "react";
-import { EventIcon } from "./EventIcon";
+import { EventIcon } from "../kit/EventIcon";
 import {
   filterIconOptions,
   iconPickerTabs,
   iconSourceOfKey,
   type IconCategory,
   type IconSource,
-} from "./iconCatalog";
+} from "../kit/iconCatalog";
 
 interface TaskListIconPickerProps {
   open: boolean;

@@ -1,6 +1,6 @@
 import type { EventRecord, FocusItem } from "./entities";
 import { isPlainObject, parseJson } from "./json";
-import { listSort } from "./lists";
+import { listSort } from "./listContents";
 
 /** One property definition of an event, as stored in its `dynamic_properties` text. */
 export interface PropertyDefinition {

@@ -1,9 +1,9 @@
-import type { TaskList } from "../data/entities";
-import { EventIcon } from "./EventIcon";
+import type { TaskList } from "../model/entities";
+import { EventIcon } from "../kit/EventIcon";
 import { taskListIconKey, taskListKindLabel, type TaskListKind } from "./taskListKinds";
 import type { NormalListContent } from "./tasksPageModel";
 
-interface ListContentPlaceholderProps {
+export interface ListContentProps {
   list: TaskList;
   kind: TaskListKind;
   count: number;
@@ -25,7 +25,7 @@ function summary(kind: TaskListKind, count: number, normal: NormalListContent | 
  * Stands where a list's own screens go (the todo views, the goal and plan screens, the event
  * cards) until they are part of the app: the list, its kind and what it holds.
  */
-export function ListContentPlaceholder({ list, kind, count, normalContent }: ListContentPlaceholderProps) {
+export function ListContentPlaceholder({ list, kind, count, normalContent }: ListContentProps) {
   return (
     <div className="list-content-placeholder" data-list-kind={kind}>
       <div className="list-content-placeholder-head">

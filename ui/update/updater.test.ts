@@ -14,7 +14,7 @@ const host = vi.hoisted(() => ({
   listeners: new Map<string, (event: { event: string; payload: unknown }) => void>(),
 }));
 
-vi.mock("./runtime", () => ({
+vi.mock("../host/runtime", () => ({
   isDesktopRuntime: () => host.desktop,
   getApiBase: async () => null,
   invoke: async (cmd: string, args: Record<string, unknown>) => {

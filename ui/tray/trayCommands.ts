@@ -1,4 +1,4 @@
-import { invoke, isDesktopRuntime } from "./runtime";
+import { invoke, isDesktopRuntime } from "../host/runtime";
 
 /**
  * Shows the running time beside the tray icon and swaps the icon to the stopwatch; null or ""

@@ -1,5 +1,5 @@
-import type { TaskList } from "../data/entities";
-import { taskListType } from "../data/lists";
+import type { TaskList } from "../model/entities";
+import { taskListType } from "../model/listContents";
 
 export type TaskListKind = "NORMAL" | "TODO" | "GOAL";
 

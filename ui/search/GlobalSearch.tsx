@@ -2,11 +2,10 @@ import { mdiClose, mdiMagnify } from "@mdi/js";
 import { Input, type InputRef } from "antd";
 import { useEffect, useId, useMemo, useRef, useState, type CSSProperties, type KeyboardEvent } from "react";
 import { useAppState } from "../data/AppStateProvider";
-import type { SyncData } from "../data/entities";
-import { EventIcon } from "./EventIcon";
-import { useOpenSearchTarget } from "./ProtectedShell";
-import { createSearchIndex, searchIndex, type SearchItem } from "./search";
-import { SvgIcon } from "./SvgIcon";
+import type { SyncData } from "../model/entities";
+import { EventIcon } from "../kit/EventIcon";
+import { createSearchIndex, searchIndex, type SearchItem, type SearchTarget } from "./search";
+import { SvgIcon } from "../kit/SvgIcon";
 
 // The store replaces the document on every change, so the document object is its version: each
 // version is indexed once, the first time the panel opens on it, and never while nobody searches.
@@ -76,10 +75,12 @@ const styles = {
   },
 } satisfies Record<string, CSSProperties>;
 
-/** The top bar's search box and its result panel; opening a result goes to its page and list. */
-export function GlobalSearch() {
+/**
+ * The top bar's search box and its result panel. The frame decides what opening a result does
+ * (go to its page and list), so search knows nothing of pages.
+ */
+export function GlobalSearch({ onOpen }: { onOpen: (target: SearchTarget) => void }) {
   const { state } = useAppState();
-  const openTarget = useOpenSearchTarget();
   const [query, setQuery] = useState("");
   const [open, setOpen] = useState(false);
   const [highlight, setHighlight] = useState(0);
@@ -127,7 +128,7 @@ export function GlobalSearch() {
   const choose = (item: SearchItem | undefined) => {
     if (!item) return;
     close();
-    openTarget(item);
+    onOpen(item);
   };
 
   const changeQuery = (value: string) => {

@@ -1,8 +1,8 @@
 import { mdiPlus } from "@mdi/js";
 import { App, Dropdown } from "antd";
-import type { TaskList } from "../data/entities";
-import { EventIcon } from "./EventIcon";
-import { SvgIcon } from "./SvgIcon";
+import type { TaskList } from "../model/entities";
+import { EventIcon } from "../kit/EventIcon";
+import { SvgIcon } from "../kit/SvgIcon";
 import type { TaskListKind } from "./taskListKinds";
 import type { SidebarSection } from "./tasksPageModel";
 

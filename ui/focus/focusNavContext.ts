@@ -1,5 +1,7 @@
 import { createContext, useContext } from "react";
-import type { FocusNavState } from "./navItems";
+
+/** What the focus timer is doing, as far as the navigation rail cares. */
+export type FocusNavState = "idle" | "running" | "paused";
 
 /**
  * What the shared focus timer is doing, for the navigation rail's focus button. The focus timer

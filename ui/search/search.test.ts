@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SyncData } from "../data/entities";
+import type { SyncData } from "../model/entities";
 import { createSearchIndex, recentLimit, resultLimit, searchIndex, type SearchItem } from "./search";
 
 const T = new Date(2025, 4, 10, 9, 0).getTime();

@@ -2,10 +2,10 @@ import { mdiClose } from "@mdi/js";
 import { Button, Input, Modal } from "antd";
 import { useState } from "react";
 import { useAppState } from "../data/AppStateProvider";
-import type { TaskList } from "../data/entities";
-import { isGone } from "../data/status";
-import { EventIcon } from "./EventIcon";
-import { SvgIcon } from "./SvgIcon";
+import type { TaskList } from "../model/entities";
+import { isGone } from "../model/status";
+import { EventIcon } from "../kit/EventIcon";
+import { SvgIcon } from "../kit/SvgIcon";
 import { TaskListIconPicker } from "./TaskListIconPicker";
 import {
   requestedTaskListKind,

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { fakeApi, renderApp, signedInStorage } from "./storeTestKit";
+import { fakeApi, renderApp, signedInStorage } from "../shell/storeTestKit";
 
 afterEach(cleanup);
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SyncData } from "../data/entities";
+import type { SyncData } from "../model/entities";
 import { normalizeSyncData } from "../data/syncDocument";
 import { clampSidebarWidth, createTasksPageModel, sidebarWidthAfterDrag } from "./tasksPageModel";
 

@@ -2,8 +2,8 @@ import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEven
 import { useAppState } from "../data/AppStateProvider";
 import { loadUiPrefs, saveUiPrefs } from "../data/uiPrefs";
 import { now } from "../schedule/clock";
-import { ListContentPlaceholder } from "./ListContentPlaceholder";
-import { PageHeader } from "./PageHeader";
+import { ListContent } from "./ListContent";
+import { PageHeader } from "../kit/PageHeader";
 import { TaskListSidebar } from "./TaskListSidebar";
 import { clampSidebarWidth, createTasksPageModel, sidebarWidthAfterDrag } from "./tasksPageModel";
 
@@ -78,7 +78,7 @@ export function TasksPage() {
         />
         <section className="tasks-page-content">
           {selected && model.selectedKind ? (
-            <ListContentPlaceholder
+            <ListContent
               list={selected}
               kind={model.selectedKind}
               count={selectedEntry?.count ?? 0}

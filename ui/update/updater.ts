@@ -3,8 +3,8 @@
 // then reads the signed feed, downloads, verifies and installs. In a plain browser the user is
 // sent to the download link instead.
 import { APP_CHANNEL, VelmoraApi, type UpdateCheckAnswer } from "../data/api";
-import { getDesktopAppInfo } from "./appInfo";
-import { isDesktopRuntime, listen, openExternal, relaunch, updaterCall } from "./runtime";
+import { getDesktopAppInfo } from "../host/appInfo";
+import { isDesktopRuntime, listen, openExternal, relaunch, updaterCall } from "../host/runtime";
 import { desktopUpdateErrorMessage, DOWNLOAD_STARTING, nextDownloadProgress } from "./updateText";
 import type { DownloadEvent, DownloadProgress } from "./updateText";
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AppProviders } from "./AppProviders";
+import { AppProviders } from "../shell/AppProviders";
 import { DesktopUpdatePrompt } from "./DesktopUpdatePrompt";
 import type { DesktopUpdateInfo } from "./updater";
 import type { DownloadProgress } from "./updateText";

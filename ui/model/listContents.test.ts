@@ -7,7 +7,7 @@ import {
   sessionsForEvent,
   taskListType,
   todosForList,
-} from "./lists";
+} from "./listContents";
 
 const names = (records: readonly { name?: string }[]) => records.map((record) => record.name);
 

@@ -1,0 +1,17 @@
+import type { ComponentType } from "react";
+import { ListContentPlaceholder, type ListContentProps } from "./ListContentPlaceholder";
+import type { TaskListKind } from "./taskListKinds";
+
+// What stands beside the list sidebar, by the selected list's kind: the todo views, the goal
+// with its plans, or the normal list's cards. A kind whose screens are not built yet shows the
+// placeholder; each kind's screens replace their row here, loaded lazily in a chunk of their own.
+const CONTENT_BY_KIND: Record<TaskListKind, ComponentType<ListContentProps>> = {
+  TODO: ListContentPlaceholder,
+  GOAL: ListContentPlaceholder,
+  NORMAL: ListContentPlaceholder,
+};
+
+export function ListContent(props: ListContentProps) {
+  const Content = CONTENT_BY_KIND[props.kind];
+  return <Content {...props} />;
+}
