@@ -15,6 +15,7 @@ import {
   taskListTypeOptions,
   type TaskListKind,
 } from "./taskListKinds";
+import "./lists.css";
 
 export interface TaskListForm {
   task_list_id: string;

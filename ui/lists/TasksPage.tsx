@@ -6,6 +6,7 @@ import { ListContent } from "./ListContent";
 import { PageHeader } from "../kit/PageHeader";
 import { TaskListSidebar } from "./TaskListSidebar";
 import { clampSidebarWidth, createTasksPageModel, sidebarWidthAfterDrag } from "./tasksPageModel";
+import "./lists.css";
 
 /** Sidebar width from the preferences, following the resizer; saved when the mouse is released. */
 function useSidebarWidth() {

@@ -1,6 +1,7 @@
 import { Avatar, Button, Modal } from "antd";
 import type { UserProfile } from "../data/account";
 import { resolveAvatarUrl, userInitial } from "./userDisplay";
+import "./settings.css";
 
 interface SettingsPlaceholderProps {
   open: boolean;
