@@ -1,4 +1,4 @@
-import { dateKey } from "../schedule/dates";
+import { dateKey } from "./dates";
 import { timestamp } from "../model/time";
 
 function pad2(value: number): string {
