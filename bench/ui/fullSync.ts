@@ -12,7 +12,10 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { userStorageId } from "../../ui/data/account";
-import { SYNC_DOMAINS, VelmoraApi, downloadPath, fetchTransport, identityHeaders } from "../../ui/data/api";
+import { SYNC_DOMAINS } from "../../ui/data/syncContract";
+import { VelmoraApi } from "../../ui/data/api";
+import { downloadPath } from "../../ui/data/downloads";
+import { fetchTransport, identityHeaders } from "../../ui/data/transport";
 import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncData } from "../../ui/model/entities";
 import { createBrowserLocalStore } from "../../ui/data/localStore";
 import { signIn, startServer } from "../../ui/data/referenceServer";
@@ -20,17 +23,13 @@ import { createEmptySyncData } from "../../ui/data/syncDocument";
 import { runSync, type SyncHost } from "../../ui/data/syncEngine";
 import { uploadCollections } from "../../ui/data/uploadRouting";
 import { createMemoryStorage } from "../../ui/data/webStorage";
+import { argument, bestOfAsync, countArgument, numberArgument } from "./harness";
 import { generateHeavyDocument, recordCount } from "./heavyDocument";
 
-function argument(name: string, fallback: string): string {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
-
 const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
-const binary = argument("--server", process.env.VELMORA_SERVER_BINARY ?? join(root, "build/velmora-server"));
-const scale = Number(argument("--scale", "1"));
-const runs = Math.max(1, Number(argument("--runs", "5")));
+const binary = argument("--server") ?? process.env.VELMORA_SERVER_BINARY ?? join(root, "build/velmora-server");
+const scale = numberArgument("--scale", 1);
+const runs = countArgument("--runs", 5);
 const UPLOAD_BATCH = 10_000;
 
 interface PlainResponse {
@@ -103,28 +102,6 @@ async function downloadAndParse(base: string, token: string): Promise<number> {
   return records;
 }
 
-interface Timing {
-  wallMs: number;
-  cpuMs: number;
-  result: number;
-}
-
-/** Best wall and CPU time over `runs` runs after one warm-up; CPU is this process's alone. */
-async function measure(work: () => Promise<number>): Promise<Timing> {
-  let result = await work();
-  let wallMs = Number.POSITIVE_INFINITY;
-  let cpuMs = Number.POSITIVE_INFINITY;
-  for (let run = 0; run < runs; run++) {
-    const cpu = process.cpuUsage();
-    const began = performance.now();
-    result = await work();
-    wallMs = Math.min(wallMs, performance.now() - began);
-    const used = process.cpuUsage(cpu);
-    cpuMs = Math.min(cpuMs, (used.user + used.system) / 1000);
-  }
-  return { wallMs, cpuMs, result };
-}
-
 async function main(): Promise<void> {
   // Generated before the server starts: an idle connection left open during the generation
   // would be closed by the server's keep-alive limit just as the first upload reuses it.
@@ -147,8 +124,8 @@ async function main(): Promise<void> {
     );
 
     const userId = userStorageId(account.user);
-    const base = await measure(() => downloadAndParse(server.base, account.token));
-    const ours = await measure(() => fullSync(api, account.token, userId));
+    const base = await bestOfAsync(runs, () => downloadAndParse(server.base, account.token));
+    const ours = await bestOfAsync(runs, () => fullSync(api, account.token, userId));
     const figure = (ms: number) => ms.toFixed(0).padStart(6);
     console.log(`baseline: download and parse  ${figure(base.wallMs)} ms (cpu ${figure(base.cpuMs)})  ${base.result} records received`);
     console.log(`full sync into an empty client ${figure(ours.wallMs)} ms (cpu ${figure(ours.cpuMs)})  ${ours.result} records in the document`);

@@ -31,6 +31,7 @@ import {
 } from "../../ui/model/entities";
 import type { PropertyDefinition } from "../../ui/model/properties";
 import { DAY_MS, dateKey } from "../../ui/schedule/dates";
+import { argument, numberArgument } from "./harness";
 
 export interface HeavyDocumentOptions {
   seed?: number;
@@ -807,19 +808,14 @@ export function recordCount(document: SyncData): number {
   return SYNC_ARRAY_KEYS.reduce((sum, key) => sum + document[key].length, 0);
 }
 
-function argument(name: string): string | undefined {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : undefined;
-}
-
 if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
   const out = argument("--out");
   if (!out) {
     console.error("用法：npx tsx ../bench/ui/heavyDocument.ts --out <文件> [--scale 1] [--seed 1]");
     process.exit(2);
   }
-  const scale = Number(argument("--scale") ?? "1");
-  const seed = Number(argument("--seed") ?? "1");
+  const scale = numberArgument("--scale", 1);
+  const seed = numberArgument("--seed", 1);
   if (!(scale > 0) || !Number.isInteger(seed)) {
     console.error("--scale 必须大于 0，--seed 必须是整数");
     process.exit(2);

@@ -6,15 +6,11 @@
 
 import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncData } from "../../ui/model/entities";
 import { mergeSyncData } from "../../ui/data/syncDocument";
+import { countArgument, bestOf, numberArgument } from "./harness";
 import { HEAVY_DOCUMENT_END, generateHeavyDocument, recordCount } from "./heavyDocument";
 
-function argument(name: string, fallback: string): string {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
-
-const scale = Number(argument("--scale", "1"));
-const runs = Math.max(1, Number(argument("--runs", "9")));
+const scale = numberArgument("--scale", 1);
+const runs = countArgument("--runs", 9);
 
 function baseline(current: SyncData, incoming: Partial<SyncData>): number {
   let total = 0;
@@ -32,35 +28,9 @@ function merge(current: SyncData, incoming: Partial<SyncData>): number {
   return recordCount(mergeSyncData(current, incoming));
 }
 
-interface Timing {
-  wallMs: number;
-  cpuMs: number;
-  result: number;
-}
-
-/**
- * Best wall and CPU time in ms over `runs` runs after one warm-up run. The machine is shared, so
- * the least-disturbed run is the figure; CPU time is printed too because it barely moves with
- * the load of other processes.
- */
-function measure(work: () => number): Timing {
-  let result = work();
-  let wallMs = Number.POSITIVE_INFINITY;
-  let cpuMs = Number.POSITIVE_INFINITY;
-  for (let run = 0; run < runs; run++) {
-    const cpu = process.cpuUsage();
-    const began = performance.now();
-    result = work();
-    wallMs = Math.min(wallMs, performance.now() - began);
-    const used = process.cpuUsage(cpu);
-    cpuMs = Math.min(cpuMs, (used.user + used.system) / 1000);
-  }
-  return { wallMs, cpuMs, result };
-}
-
 function compare(label: string, current: SyncData, incoming: Partial<SyncData>): void {
-  const base = measure(() => baseline(current, incoming));
-  const ours = measure(() => merge(current, incoming));
+  const base = bestOf(runs, () => baseline(current, incoming));
+  const ours = bestOf(runs, () => merge(current, incoming));
   if (base.result !== ours.result) {
     throw new Error(`${label}: merged ${ours.result} records, the baseline ${base.result}`);
   }

@@ -9,42 +9,15 @@ import { isGone } from "../../ui/model/status";
 import { fromTime, type Ymd } from "../../ui/schedule/dates";
 import { calculatePlanDetailUiState } from "../../ui/plans/planDetail";
 import { calculatePlanProgressFigures, groupActivePlanRecords } from "../../ui/plans/planProgress";
+import { countArgument, interleavedRounds, medianTimings, numberArgument, type Timing } from "./harness";
 import { HEAVY_DOCUMENT_END, generateHeavyDocument } from "./heavyDocument";
 
-function argument(name: string, fallback: string): string {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
+const scale = numberArgument("--scale", 1);
+const runs = countArgument("--runs", 40);
 
-const scale = Number(argument("--scale", "1"));
-const runs = Math.max(1, Number(argument("--runs", "40")));
-
-interface Timing {
-  /** Process CPU time: on a shared machine it leaves out the time other processes ran. */
-  cpuMs: number;
-  wallMs: number;
-}
-
-/**
- * Median times over `runs` rounds after one warm-up round. Each round times every task once, in
- * turn, so anything that slows the machine slows the baseline and the engine alike.
- */
+/** Median times over `runs` rounds after one warm-up round. */
 function medians(tasks: readonly (() => number)[]): Timing[] {
-  const cpu = tasks.map(() => [] as number[]);
-  const wall = tasks.map(() => [] as number[]);
-  for (const task of tasks) task();
-  for (let run = 0; run < runs; run++) {
-    tasks.forEach((task, index) => {
-      const cpuBefore = process.cpuUsage();
-      const began = performance.now();
-      task();
-      wall[index].push(performance.now() - began);
-      const used = process.cpuUsage(cpuBefore);
-      cpu[index].push((used.user + used.system) / 1000);
-    });
-  }
-  const median = (list: number[]) => list.sort((x, y) => x - y)[Math.floor(list.length / 2)];
-  return tasks.map((_, index) => ({ cpuMs: median(cpu[index]), wallMs: median(wall[index]) }));
+  return medianTimings(interleavedRounds(tasks.map((work) => ({ work })), runs));
 }
 
 const document = generateHeavyDocument({ scale });

@@ -22,15 +22,11 @@ import {
   todoScheduleEndDate,
   todoStartDate,
 } from "../../ui/schedule/todoDates";
+import { countArgument, interleavedRounds, median, numberArgument, sum } from "./harness";
 import { HEAVY_DOCUMENT_END, generateHeavyDocument } from "./heavyDocument";
 
-function argument(name: string, fallback: string): string {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
-
-const scale = Number(argument("--scale", "1"));
-const runs = Math.max(1, Number(argument("--runs", "2000")));
+const scale = numberArgument("--scale", 1);
+const runs = countArgument("--runs", 2000);
 
 interface Timing {
   /** Median wall time of one round. */
@@ -39,27 +35,11 @@ interface Timing {
   cpuMs: number;
 }
 
-/**
- * Times over `runs` rounds after one warm-up round. Each round times every task once, in turn,
- * so a busy machine slows the baseline and the projection alike.
- */
+/** Times over `runs` rounds after one warm-up round. */
 function measure(tasks: readonly (() => number)[]): Timing[] {
-  const wall = tasks.map(() => [] as number[]);
-  const cpu = tasks.map(() => 0);
-  for (const task of tasks) task();
-  for (let run = 0; run < runs; run++) {
-    tasks.forEach((task, index) => {
-      const cpuBefore = process.cpuUsage();
-      const began = performance.now();
-      task();
-      wall[index].push(performance.now() - began);
-      const used = process.cpuUsage(cpuBefore);
-      cpu[index] += (used.user + used.system) / 1000;
-    });
-  }
-  return wall.map((list, index) => ({
-    wallMs: list.sort((a, b) => a - b)[Math.floor(list.length / 2)],
-    cpuMs: cpu[index],
+  return interleavedRounds(tasks.map((work) => ({ work })), runs).map(({ wall, cpu }) => ({
+    wallMs: median(wall),
+    cpuMs: sum(cpu),
   }));
 }
 

@@ -7,15 +7,11 @@
 
 import { createSearchIndex, searchIndex, type SearchItem } from "../../ui/search/search";
 import { normalizeSearchText } from "../../ui/search/searchText";
+import { bestOf, countArgument, numberArgument } from "./harness";
 import { generateHeavyDocument, recordCount } from "./heavyDocument";
 
-function argument(name: string, fallback: string): string {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
-
-const scale = Number(argument("--scale", "1"));
-const runs = Math.max(1, Number(argument("--runs", "5")));
+const scale = numberArgument("--scale", 1);
+const runs = countArgument("--runs", 5);
 
 // Names, words, dates, amounts and misses: common and rare hits, short and long texts.
 const QUERY_SEEDS = [
@@ -41,25 +37,13 @@ function allQueries(items: readonly SearchItem[], queries: readonly string[]): n
   return shown;
 }
 
-/** Best wall time in ms over `runs` runs after one warm-up; the machine is shared. */
-function best(work: () => unknown): number {
-  work();
-  let wallMs = Number.POSITIVE_INFINITY;
-  for (let run = 0; run < runs; run++) {
-    const began = performance.now();
-    work();
-    wallMs = Math.min(wallMs, performance.now() - began);
-  }
-  return wallMs;
-}
-
 const document = generateHeavyDocument({ scale });
 let index: SearchItem[] = [];
-const buildMs = best(() => {
+const buildMs = bestOf(runs, () => {
   index = createSearchIndex(document);
-});
-const queryMs = best(() => allQueries(index, QUERIES)) / QUERIES.length;
-const passMs = best(() => linearPass(index, QUERIES)) / QUERIES.length;
+}).wallMs;
+const queryMs = bestOf(runs, () => allQueries(index, QUERIES)).wallMs / QUERIES.length;
+const passMs = bestOf(runs, () => linearPass(index, QUERIES)).wallMs / QUERIES.length;
 
 console.log(`document: ${recordCount(document)} records (scale ${scale}), ${index.length} searchable items`);
 console.log(`index build: ${buildMs.toFixed(1)} ms (once per document version)`);

@@ -14,18 +14,14 @@ import { createInitialUiState, type AppState } from "../../ui/data/appState";
 import type { SyncData, Todo } from "../../ui/model/entities";
 import { isGone } from "../../ui/model/status";
 import { setClock } from "../../ui/schedule/clock";
+import { countArgument, interleavedRounds, medianTimings, numberArgument, type RoundTask, type Timing } from "./harness";
 import { HEAVY_DOCUMENT_END, generateHeavyDocument, recordCount } from "./heavyDocument";
 
-function argument(name: string, fallback: string): string {
-  const index = process.argv.indexOf(name);
-  return index >= 0 ? process.argv[index + 1] : fallback;
-}
-
-const scale = Number(argument("--scale", "1"));
-const runs = Math.max(1, Number(argument("--runs", "101")));
+const scale = numberArgument("--scale", 1);
+const runs = countArgument("--runs", 101);
 // One action takes microseconds: each timed sample runs a batch of them, so the timer's
 // resolution and the garbage collection that the copies cause are shared out evenly.
-const batch = Math.max(1, Number(argument("--batch", "20")));
+const batch = countArgument("--batch", 20);
 
 // "Today" is the last day of the generated history, and every action happens at one moment of it.
 const NOW = HEAVY_DOCUMENT_END + 10 * 3_600_000;
@@ -49,48 +45,12 @@ function perform(build: (ctx: ActionContext) => ActionOutcome): number {
   return outcome.changes.length;
 }
 
-interface Task {
-  /** Untimed set-up before each timed batch. */
-  prepare?: () => void;
-  /** One operation; a timed sample runs it `batch` times. */
-  work: () => number;
-}
-
-interface Timing {
-  /** Per operation. */
-  wallMs: number;
-  /** Process CPU time per operation: on a shared machine it leaves out other processes. */
-  cpuMs: number;
-}
-
 /** Enough for the engine to optimise the action path before anything is timed. */
 const WARM_UP_ROUNDS = 20;
 
-/**
- * Median times per operation over `runs` samples after the warm-up samples. Each round times
- * every task once, in turn, so anything that slows the machine slows the baseline and the action
- * alike.
- */
-function medians(tasks: readonly Task[]): Timing[] {
-  const wall = tasks.map(() => [] as number[]);
-  const cpu = tasks.map(() => [] as number[]);
-  let sink = 0;
-  for (let round = -WARM_UP_ROUNDS; round < runs; round++) {
-    tasks.forEach((task, index) => {
-      task.prepare?.();
-      const cpuBefore = process.cpuUsage();
-      const began = performance.now();
-      for (let operation = 0; operation < batch; operation++) sink += task.work();
-      const wallMs = performance.now() - began;
-      const used = process.cpuUsage(cpuBefore);
-      if (round < 0) return;
-      wall[index].push(wallMs / batch);
-      cpu[index].push((used.user + used.system) / 1000 / batch);
-    });
-  }
-  if (sink < 0) console.log(sink);
-  const median = (list: number[]) => list.sort((a, b) => a - b)[Math.floor(list.length / 2)];
-  return tasks.map((_, index) => ({ wallMs: median(wall[index]), cpuMs: median(cpu[index]) }));
+/** Median times per operation over `runs` samples after the warm-up samples. */
+function medians(tasks: readonly RoundTask[]): Timing[] {
+  return medianTimings(interleavedRounds(tasks, runs, { warmUp: WARM_UP_ROUNDS, batch }));
 }
 
 const liveTodos = (test: (todo: Todo) => boolean): Todo[] =>
@@ -108,7 +68,7 @@ const toggled = plainTodos[0];
 /** Todos sent to the trash before each batch of restores, untimed, and restored one by one. */
 const trashTodos = plainTodos.slice(1, batch + 1);
 let nextRestore = 0;
-const restoreBatch: Task = {
+const restoreBatch: RoundTask = {
   prepare: () => {
     for (const todo of trashTodos) perform((ctx) => deleteTodo(ctx, { id: todo.id }));
     nextRestore = 0;
@@ -116,8 +76,8 @@ const restoreBatch: Task = {
   work: () => perform((ctx) => restoreDeletedItem(ctx, trashTodos[nextRestore++].id, "todo")),
 };
 
-const copyTodos: Task = { work: () => state.data.todos.slice().length };
-const copyTodosAndRecords: Task = {
+const copyTodos: RoundTask = { work: () => state.data.todos.slice().length };
+const copyTodosAndRecords: RoundTask = {
   work: () => state.data.todos.slice().length + state.data.todo_execution_records.slice().length,
 };
 
@@ -125,7 +85,7 @@ const copyTodosAndRecords: Task = {
 // looks up the occurrence's execution records, and a restore looks for the todo's sub-todos and
 // records: each a pass over one collection (by owner, which no index keeps), so those two are
 // expected above the copy.
-const comparisons: [string, string, Task, Task][] = [
+const comparisons: [string, string, RoundTask, RoundTask][] = [
   ["toggleTodo (a plain todo)", "copy of todos", copyTodos, { work: () => perform((ctx) => toggleTodo(ctx, toggled.id)) }],
   [
     "toggleTodo (series todos, in turn)",

@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { ApiError, type DomainAnswer, type FullDownload, type SyncDomain } from "./api";
+import { ApiError } from "./apiError";
+import type { DomainAnswer, FullDownload } from "./downloads";
+import type { SyncDomain } from "./syncContract";
 import { AppStateProvider, useAppState, type AppStore, type StoreApi } from "./AppStateProvider";
 import { AUTH_STORAGE_KEY } from "./authStorage";
 import type { SyncData } from "../model/entities";

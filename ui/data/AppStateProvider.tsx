@@ -1,7 +1,8 @@
 import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { now } from "../schedule/clock";
 import { userStorageId, type AuthAccount } from "./account";
-import { VelmoraApi, deploymentApiBase, loadDeploymentApiBase, normalizeApiBase } from "./api";
+import { VelmoraApi } from "./api";
+import { deploymentApiBase, loadDeploymentApiBase, normalizeApiBase } from "./apiBase";
 import {
   GenerationCounter,
   createInitialAppState,
@@ -37,6 +38,7 @@ import { queueOutboxItem } from "./outboxQueue";
 import { eventProperties, type PropertyDefinition } from "../model/properties";
 import { clearSyncCursors } from "./syncCursors";
 import { autoSaveSnapshot, runStartupStep, runSync, type StartupHost, type SyncApi } from "./syncEngine";
+import { sendUpload, type UploadApi } from "./uploadRouting";
 import { saveUiPrefs, loadUiPrefs } from "./uiPrefs";
 import { defaultStorage, type KeyValueStorage } from "./webStorage";
 import { applyChanges } from "./actions/apply";
@@ -52,10 +54,8 @@ import * as plans from "./actions/plans";
 import {
   createActionContext,
   isRefusal,
-  sendUploadCall,
   type ActionContext,
   type ActionOutcome,
-  type ActionUploadApi,
   type DataActionPlan,
 } from "./actions/effect";
 import { runDataAction, type ActionRuntime } from "./actions/run";
@@ -72,7 +72,7 @@ export const MESSAGE_DURATION_MS = 3_200;
 export const OUTSIDE_PROVIDER_MESSAGE = "useAppState must be used inside AppStateProvider";
 
 /** Everything the store talks to; tests hand in fakes, the application the real ones. */
-export type StoreApi = SignInApi & ActionUploadApi & SyncApi;
+export type StoreApi = SignInApi & UploadApi & SyncApi;
 
 export interface AppStateProviderProps {
   children?: ReactNode;
@@ -388,7 +388,7 @@ export function AppStateProvider(props: AppStateProviderProps) {
             const next = { ...latest, data: applyChanges(latest.data, applied.changes) };
             return applied.view ? applied.view(next) : next;
           }),
-        upload: (call) => sendUploadCall(api, session?.token ?? "", call),
+        upload: (call) => sendUpload(api, session?.token ?? "", call),
         queue: (key, record) => queueOutboxItem(userId, key, record.id, record, store),
         setMessage,
         holdBusy: () => loading.hold(),

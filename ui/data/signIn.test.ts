@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AuthAccount } from "./account";
-import { ApiError, type WeChatQrStatusAnswer } from "./api";
+import { ApiError } from "./apiError";
+import type { WeChatQrStatusAnswer } from "./api";
 import { createInitialWeChatQrLoginState, type WeChatQrLoginState } from "./appState";
 import { CodeCooldown, WeChatQrSignIn, loginWithEmail, sendEmailCode, type EmailSignInHost, type SignInApi } from "./signIn";
 

@@ -1,5 +1,6 @@
 import type { AuthAccount, UserProfile } from "./account";
-import { errorMessage, type VelmoraApi, type WeChatQrStatusAnswer } from "./api";
+import { errorMessage } from "./apiError";
+import type { VelmoraApi, WeChatQrStatusAnswer } from "./api";
 import { createInitialWeChatQrLoginState, type WeChatQrLoginState } from "./appState";
 import { isPlainObject } from "../model/json";
 

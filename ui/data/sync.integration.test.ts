@@ -3,7 +3,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { userStorageId, type AuthAccount } from "./account";
-import { VelmoraApi, fetchTransport, type ApiTransport } from "./api";
+import { VelmoraApi } from "./api";
+import { fetchTransport, type ApiTransport } from "./transport";
 import type { EntityRecord, SyncData, Todo } from "../model/entities";
 import { createBrowserLocalStore } from "./localStore";
 import { queueOutboxItem } from "./outboxQueue";
@@ -11,7 +12,8 @@ import { signIn, startServer, type RunningServer } from "./referenceServer";
 import { clearSyncCursors, loadSyncCursors } from "./syncCursors";
 import { createEmptySyncData } from "./syncDocument";
 import { runStartupStep, runSync, type StartupHost } from "./syncEngine";
-import { uploadCollections, type UploadLists } from "./uploadRouting";
+import type { UploadLists } from "./uploadBodies";
+import { uploadCollections } from "./uploadRouting";
 import { createMemoryStorage } from "./webStorage";
 
 // The sync engine against the real reference service: started on a free loopback port with a

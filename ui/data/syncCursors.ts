@@ -1,4 +1,4 @@
-import { SYNC_DOMAINS, type SyncDomain } from "./api";
+import { SYNC_DOMAINS, type SyncDomain } from "./syncContract";
 import { isPlainObject, parseJson } from "../model/json";
 import { defaultStorage, readItem, type KeyValueStorage } from "./webStorage";
 

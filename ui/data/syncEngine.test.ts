@@ -1,6 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { resetClock, setClock } from "../schedule/clock";
-import { ApiError, VelmoraApi, hostTransport, type ApiTransport, type RequestOptions } from "./api";
+import { ApiError } from "./apiError";
+import { VelmoraApi } from "./api";
+import { hostTransport, type ApiTransport, type RequestOptions } from "./transport";
 import type { EntityRecord, SyncData, Todo } from "../model/entities";
 import { createBrowserLocalStore, type LocalStore } from "./localStore";
 import { queueOutboxItem } from "./outboxQueue";

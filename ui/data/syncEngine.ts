@@ -1,5 +1,7 @@
 import { now } from "../schedule/clock";
-import { ApiError, DOMAIN_COLLECTIONS, SYNC_DOMAINS, errorMessage, type SyncDomain, type VelmoraApi } from "./api";
+import { ApiError, errorMessage } from "./apiError";
+import { SYNC_DOMAINS, downloadOf, type SyncDomain } from "./syncContract";
+import type { VelmoraApi } from "./api";
 import { SYNC_ARRAY_KEYS, type EntityRecord, type SyncCollections, type SyncData } from "../model/entities";
 import type { LocalStore } from "./localStore";
 import { clearReplayedOutbox } from "./outboxQueue";
@@ -174,7 +176,7 @@ async function downloadFull(host: SyncHost, token: string, local: SyncData): Pro
   const document = normalizeSyncData(data);
   const failedDomains = failures.map((failure) => failure.domain);
   for (const domain of failedDomains) {
-    for (const key of DOMAIN_COLLECTIONS[domain]) {
+    for (const key of downloadOf(domain).collections) {
       (document as SyncCollections)[key] = mergeEntities(local[key] as EntityRecord[], document[key]) as never;
     }
   }

@@ -1,10 +1,12 @@
 import { describe, expect, it } from "vitest";
 import type { SyncArrayKey } from "../model/entities";
 import { createOutboxItem, type OutboxItem } from "./outbox";
-import { collectOutbox, routeUploads, sendUploads, uploadTarget, type UploadApi } from "./uploadRouting";
+import { uploadOf, type UploadDomain } from "./syncContract";
+import type { UploadLists } from "./uploadBodies";
+import { collectOutbox, routeUploads, sendUploads, type UploadApi, type UploadCall } from "./uploadRouting";
 
 describe("upload routing", () => {
-  it.each<[SyncArrayKey, string]>([
+  it.each<[SyncArrayKey, UploadDomain]>([
     ["goals", "goal"],
     ["plan_groups", "goal"],
     ["plans", "goal"],
@@ -19,7 +21,7 @@ describe("upload routing", () => {
     ["focus_sessions", "sync"],
     ["todo_execution_records", "sync"],
   ])("%s goes to the %s upload", (key, target) => {
-    expect(uploadTarget(key)).toBe(target);
+    expect(routeUploads({ [key]: [{ id: "r" }] }).map((upload) => upload.call)).toEqual([uploadOf(target).method]);
   });
 
   it("builds one body per call and none for a call without records", () => {
@@ -29,11 +31,38 @@ describe("upload routing", () => {
       countdowns: [{ id: "c" }],
       todos: [],
     });
-    expect(bodies).toEqual({
-      goal: { plans: [{ id: "p" }] },
-      countdown: [{ id: "c" }],
-      water: { water_records: [{ id: "w" }] },
-    });
+    expect(bodies).toEqual([
+      { call: "uploadGoalData", body: { plans: [{ id: "p" }] } },
+      { call: "uploadCountdowns", body: [{ id: "c" }] },
+      { call: "uploadWaterData", body: { water_records: [{ id: "w" }] } },
+    ]);
+  });
+
+  const todo = { id: "t" };
+  const item = { id: "i" };
+  const group = { id: "g" };
+  it.each<[string, UploadLists, UploadDomain[] | undefined, UploadCall[]]>([
+    [
+      "an empty list rides along in a call that goes, in the call's order",
+      { todo_execution_records: [], todos: [todo] },
+      undefined,
+      [{ call: "uploadSync", body: { todos: [todo], todo_execution_records: [] } }],
+    ],
+    ["named calls go in the named order", { task_items: [item], plan_groups: [group] }, ["goal", "sync"], [
+      { call: "uploadGoalData", body: { plan_groups: [group] } },
+      { call: "uploadSync", body: { task_items: [item] } },
+    ]],
+    ["a named call goes without records", { task_items: [item], goals: [] }, ["sync", "goal"], [
+      { call: "uploadSync", body: { task_items: [item] } },
+      { call: "uploadGoalData", body: { goals: [] } },
+    ]],
+    ["a call left out of the named ones does not go", { task_items: [item], plan_groups: [group] }, ["goal"], [
+      { call: "uploadGoalData", body: { plan_groups: [group] } },
+    ]],
+  ])("%s", (_, lists, calls, expected) => {
+    const routed = routeUploads(lists, calls);
+    expect(routed).toEqual(expected);
+    expect(routed.map((upload) => Object.keys(upload.body))).toEqual(expected.map((upload) => Object.keys(upload.body)));
   });
 
   it("sends sync, goal, countdown, water and weight in this order and stops at the first failure", async () => {
@@ -49,6 +78,7 @@ describe("upload routing", () => {
         uploadCountdowns: call("countdown"),
         uploadWaterData: call("water"),
         uploadWeightData: call("weight"),
+        updateTodo: call("todo"),
       };
     };
     const bodies = routeUploads({

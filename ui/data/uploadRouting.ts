@@ -1,72 +1,67 @@
-import type { GoalUploadBody, SyncUploadBody, VelmoraApi, WaterUploadBody, WeightUploadBody } from "./api";
-import { SYNC_ARRAY_KEYS, type Countdown, type EntityRecord, type SyncArrayKey } from "../model/entities";
+import type { Countdown, EntityRecord, Todo } from "../model/entities";
+import { SYNC_ARRAY_KEYS } from "../model/entities";
 import type { OutboxItem } from "./outbox";
+import { UPLOADS, uploadOf, type UploadDomain } from "./syncContract";
+import type { GoalUploadBody, SyncUploadBody, UploadLists, WaterUploadBody, WeightUploadBody } from "./uploadBodies";
+import type { VelmoraApi } from "./api";
 
-// Which upload call carries which collection. Data actions and the outbox replay both send
-// through here, so a record always reaches the service by the same call and in the same order.
+// Changed records become upload calls by the one table in syncContract.ts, and every call goes out
+// through `sendUpload`: data actions and the outbox replay alike, so a record always reaches the
+// service by the same call and in the same order.
 
-export const GOAL_SYNC_KEYS = ["goals", "plan_groups", "plans", "plan_completion_records"] as const;
-export const COUNTDOWN_SYNC_KEY = "countdowns";
-export const WATER_SYNC_KEYS = ["water_goals", "water_records"] as const;
-export const WEIGHT_SYNC_KEYS = ["weight_goals", "weight_records"] as const;
-
-export type UploadTarget = "sync" | "goal" | "countdown" | "water" | "weight";
-
-/** Changed records per collection key. */
-export type UploadLists = Partial<Record<SyncArrayKey, EntityRecord[]>>;
-
-/** At most one body per upload call; a call without records has no body. */
-export interface UploadBodies {
-  sync?: SyncUploadBody;
-  goal?: GoalUploadBody;
-  countdown?: Countdown[];
-  water?: WaterUploadBody;
-  weight?: WeightUploadBody;
-}
+/** One request to the service, named after the client method that sends it. */
+export type UploadCall =
+  | { call: "uploadSync"; body: SyncUploadBody }
+  | { call: "uploadGoalData"; body: GoalUploadBody }
+  | { call: "uploadCountdowns"; body: Countdown[] }
+  | { call: "uploadWaterData"; body: WaterUploadBody }
+  | { call: "uploadWeightData"; body: WeightUploadBody }
+  | { call: "updateTodo"; body: Todo };
 
 /** The calls an upload needs; `VelmoraApi` has them, and tests pass a fake. */
-export type UploadApi = Pick<
-  VelmoraApi,
-  "uploadSync" | "uploadGoalData" | "uploadCountdowns" | "uploadWaterData" | "uploadWeightData"
->;
+export type UploadApi = Pick<VelmoraApi, UploadCall["call"]>;
 
-function includes(keys: readonly string[], key: string): boolean {
-  return keys.includes(key);
-}
+const CONTRACT_ORDER: readonly UploadDomain[] = UPLOADS.map((entry) => entry.domain);
 
-export function uploadTarget(key: SyncArrayKey): UploadTarget {
-  if (includes(GOAL_SYNC_KEYS, key)) return "goal";
-  if (key === COUNTDOWN_SYNC_KEY) return "countdown";
-  if (includes(WATER_SYNC_KEYS, key)) return "water";
-  if (includes(WEIGHT_SYNC_KEYS, key)) return "weight";
-  return "sync";
-}
-
-export function routeUploads(lists: UploadLists): UploadBodies {
-  const grouped: Partial<Record<UploadTarget, UploadLists>> = {};
-  for (const key of SYNC_ARRAY_KEYS) {
+function callOf(domain: UploadDomain, lists: UploadLists): UploadCall {
+  const entry = uploadOf(domain);
+  const body: UploadLists = {};
+  for (const key of entry.collections) {
     const records = lists[key];
-    if (records && records.length > 0) (grouped[uploadTarget(key)] ??= {})[key] = records;
+    if (records !== undefined) body[key] = records;
   }
-  const bodies: UploadBodies = {};
-  if (grouped.sync) bodies.sync = grouped.sync as SyncUploadBody;
-  if (grouped.goal) bodies.goal = grouped.goal as GoalUploadBody;
-  if (grouped.countdown) bodies.countdown = grouped.countdown[COUNTDOWN_SYNC_KEY] as Countdown[];
-  if (grouped.water) bodies.water = grouped.water as WaterUploadBody;
-  if (grouped.weight) bodies.weight = grouped.weight as WeightUploadBody;
-  return bodies;
+  // The countdown call takes its one list bare.
+  if (entry.method === "uploadCountdowns") return { call: entry.method, body: (body.countdowns ?? []) as Countdown[] };
+  return { call: entry.method, body } as UploadCall;
 }
 
-/** Sends the bodies one after another: sync, goal, countdown, water, weight. The first failure stops. */
-export async function sendUploads(api: UploadApi, token: string, bodies: UploadBodies): Promise<void> {
-  if (bodies.sync) await api.uploadSync(token, bodies.sync);
-  if (bodies.goal) await api.uploadGoalData(token, bodies.goal);
-  if (bodies.countdown) await api.uploadCountdowns(token, bodies.countdown);
-  if (bodies.water) await api.uploadWaterData(token, bodies.water);
-  if (bodies.weight) await api.uploadWeightData(token, bodies.weight);
+function holdsRecords(domain: UploadDomain, lists: UploadLists): boolean {
+  return uploadOf(domain).collections.some((key) => (lists[key]?.length ?? 0) > 0);
 }
 
-/** Routes and sends changed records; what data actions call for their upload. */
+/**
+ * The calls that carry the lists: sync, goal, countdown, water, weight, each only when one of its
+ * collections holds records, its body naming every list given for it (an empty one too: the
+ * service reads it as nothing to store). `calls` names other calls or another order instead; each
+ * call named there goes, with records or without.
+ */
+export function routeUploads(lists: UploadLists, calls?: readonly UploadDomain[]): UploadCall[] {
+  const domains = calls ?? CONTRACT_ORDER.filter((domain) => holdsRecords(domain, lists));
+  return domains.map((domain) => callOf(domain, lists));
+}
+
+/** The one way an upload call reaches the service. */
+export function sendUpload(api: UploadApi, token: string, upload: UploadCall): Promise<void> {
+  const send = api[upload.call] as (token: string, body: UploadCall["body"]) => Promise<void>;
+  return send.call(api, token, upload.body);
+}
+
+/** Sends the calls one after another. The first failure stops. */
+export async function sendUploads(api: UploadApi, token: string, calls: readonly UploadCall[]): Promise<void> {
+  for (const call of calls) await sendUpload(api, token, call);
+}
+
+/** Routes and sends changed records. */
 export function uploadCollections(api: UploadApi, token: string, lists: UploadLists): Promise<void> {
   return sendUploads(api, token, routeUploads(lists));
 }
@@ -83,7 +78,7 @@ export function collectOutbox(items: readonly OutboxItem[]): UploadLists {
     if (!item || item.op !== "upsert" || !known.has(item.entity)) continue;
     const payload = item.payload as unknown;
     if (typeof payload !== "object" || payload === null || Array.isArray(payload)) continue;
-    (lists[item.entity] ??= []).push(item.payload);
+    (lists[item.entity] ??= []).push(item.payload as EntityRecord);
   }
   return lists;
 }

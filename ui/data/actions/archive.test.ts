@@ -86,7 +86,7 @@ describe("restoreArchivedItem", () => {
       "e",
       "event",
       ["task_items:iEvent=active", "focus_items:e=normal"],
-      ["uploadSync:task_items,focus_items"],
+      ["uploadSync:focus_items,task_items"],
     ],
   ])("restores %s", (_, id, kind, changes, uploads) => {
     const plan = planOf(restoreArchivedItem(context(data), id, kind));

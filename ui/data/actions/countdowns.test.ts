@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { deleteCountdown, saveCountdown } from "./countdowns";
 import { NOW, EARLIER, changesOf, context, doc, planOf } from "./testFixtures";
+import { planUploads } from "./effect";
 
 describe("countdowns", () => {
   const data = doc({ countdowns: [{ id: "c", title: "生日", created_at: EARLIER, lunar_month: 3 }] });
@@ -8,7 +9,7 @@ describe("countdowns", () => {
   it("saves over the stored card through the countdown upload", () => {
     const plan = planOf(saveCountdown(context(data), { id: "c", title: "纪念日" }));
     expect(changesOf(plan, "countdowns")).toEqual([{ id: "c", title: "纪念日", lunar_month: 3, created_at: EARLIER, updated_at: NOW }]);
-    expect(plan.uploads).toEqual([{ call: "uploadCountdowns", body: changesOf(plan, "countdowns") }]);
+    expect(planUploads(plan)).toEqual([{ call: "uploadCountdowns", body: changesOf(plan, "countdowns") }]);
     expect(plan.success).toBe("倒数日已保存");
   });
 

@@ -1,6 +1,6 @@
 import type { Countdown } from "../../model/entities";
 import { isGone } from "../../model/status";
-import { changed, countdownUpload, findById, touched, type ActionContext, type ActionOutcome } from "./effect";
+import { changed, findById, touched, type ActionContext, type ActionOutcome } from "./effect";
 import { savedRecord } from "./saved";
 
 export function saveCountdown(ctx: ActionContext, given: Countdown): ActionOutcome {
@@ -8,7 +8,6 @@ export function saveCountdown(ctx: ActionContext, given: Countdown): ActionOutco
   const countdown = savedRecord(ctx, ctx.data.countdowns, given);
   return {
     changes: [changed("countdowns", [countdown])],
-    uploads: [countdownUpload([countdown])],
     success: "倒数日已保存",
   };
 }
@@ -19,7 +18,6 @@ export function deleteCountdown(ctx: ActionContext, given: Pick<Countdown, "id">
   const countdown = touched(stored, { status: "deleted" }, ctx.now);
   return {
     changes: [changed("countdowns", [countdown])],
-    uploads: [countdownUpload([countdown])],
     success: "倒数日已删除",
   };
 }

@@ -1,19 +1,16 @@
 import type { AppState, UiState } from "../appState";
-import type {
-  GoalUploadBody,
-  SyncUploadBody,
-  VelmoraApi,
-  WaterUploadBody,
-  WeightUploadBody,
-} from "../api";
-import type { Countdown, EntityRecord, SyncArrayKey, SyncData, SyncEntity, Todo } from "../../model/entities";
+import type { EntityRecord, SyncArrayKey, SyncData, SyncEntity, Todo } from "../../model/entities";
+import type { UploadDomain } from "../syncContract";
+import type { UploadLists } from "../uploadBodies";
+import { routeUploads, type UploadCall } from "../uploadRouting";
 import { uuid } from "../../model/uuid";
 import { positionOfId } from "./recordIndex";
 
 // Every data action is a pure function from the document it was called on (and its arguments) to
-// a plan: the whole records it changes, the uploads that carry them, in order, and what to tell
-// the user. One runner carries out every plan the same way (run.ts), so no action can forget to
-// queue its records when the service cannot be reached.
+// a plan: the whole records it changes and what to tell the user. The uploads follow from the
+// changes by the one routing table, so an action cannot send a record by the wrong call or forget
+// one. One runner carries out every plan the same way (run.ts), so no action can forget to queue
+// its records when the service cannot be reached.
 
 /** How a record that is not yet in its collection is placed. */
 export type Placement = "first" | "last" | "existing";
@@ -34,50 +31,18 @@ export function changed<K extends SyncArrayKey>(
   return { key, records: [...records], placement };
 }
 
-/** One request to the service, named after the client method that sends it. */
-export type UploadCall =
-  | { call: "uploadSync"; body: SyncUploadBody }
-  | { call: "uploadGoalData"; body: GoalUploadBody }
-  | { call: "uploadCountdowns"; body: Countdown[] }
-  | { call: "uploadWaterData"; body: WaterUploadBody }
-  | { call: "uploadWeightData"; body: WeightUploadBody }
-  | { call: "updateTodo"; body: Todo };
-
-export const syncUpload = (body: SyncUploadBody): UploadCall => ({ call: "uploadSync", body });
-export const goalUpload = (body: GoalUploadBody): UploadCall => ({ call: "uploadGoalData", body });
-export const countdownUpload = (body: Countdown[]): UploadCall => ({ call: "uploadCountdowns", body });
-export const waterUpload = (body: WaterUploadBody): UploadCall => ({ call: "uploadWaterData", body });
-export const weightUpload = (body: WeightUploadBody): UploadCall => ({ call: "uploadWeightData", body });
-
-/** The client calls a data action may send. */
-export type ActionUploadApi = Pick<
-  VelmoraApi,
-  "uploadSync" | "uploadGoalData" | "uploadCountdowns" | "uploadWaterData" | "uploadWeightData" | "updateTodo"
->;
-
-export function sendUploadCall(api: ActionUploadApi, token: string, upload: UploadCall): Promise<void> {
-  switch (upload.call) {
-    case "uploadSync":
-      return api.uploadSync(token, upload.body);
-    case "uploadGoalData":
-      return api.uploadGoalData(token, upload.body);
-    case "uploadCountdowns":
-      return api.uploadCountdowns(token, upload.body);
-    case "uploadWaterData":
-      return api.uploadWaterData(token, upload.body);
-    case "uploadWeightData":
-      return api.uploadWeightData(token, upload.body);
-    case "updateTodo":
-      return api.updateTodo(token, upload.body);
-  }
-}
-
 export const SAVED_LOCALLY_MESSAGE = "已保存本地，稍后同步";
 export const REORDER_SAVED_LOCALLY_MESSAGE = "排序已保存本地，稍后同步";
 
 export interface DataActionPlan {
   changes: RecordChange[];
-  uploads: UploadCall[];
+  /**
+   * The upload calls, in order, when they are not the ones the changes make by themselves; each
+   * named call goes, carrying what the changes hold for it.
+   */
+  calls?: readonly UploadDomain[];
+  /** The one changed todo goes by the client's `updateTodo` call instead of a routed upload. */
+  todoByItsOwnCall?: boolean;
   success?: string;
   /** Shows the loading bar until the uploads end. */
   busy?: boolean;
@@ -87,6 +52,22 @@ export interface DataActionPlan {
   withoutToken?: boolean;
   /** Dialog and selection changes, applied together with the records. */
   view?: (state: AppState) => AppState;
+}
+
+/** The changed records per collection; a collection named with no records is named all the same. */
+function changedLists(changes: readonly RecordChange[]): UploadLists {
+  const lists: UploadLists = {};
+  for (const change of changes) (lists[change.key] ??= []).push(...change.records);
+  return lists;
+}
+
+/** The upload calls that carry the plan's changes, in the order they are sent. */
+export function planUploads(plan: DataActionPlan): UploadCall[] {
+  if (plan.todoByItsOwnCall) {
+    const [todo] = plan.changes.filter((change) => change.key === "todos").flatMap((change) => change.records);
+    return todo ? [{ call: "updateTodo", body: todo as Todo }] : [];
+  }
+  return routeUploads(changedLists(plan.changes), plan.calls);
 }
 
 /** A form the action refused; the message is shown and nothing changes. */

@@ -10,7 +10,6 @@ import {
   REORDER_SAVED_LOCALLY_MESSAGE,
   changed,
   findById,
-  syncUpload,
   touched,
   type ActionContext,
   type ActionOutcome,
@@ -128,7 +127,6 @@ export function saveEvent(ctx: ActionContext, form: FormInput, properties: reado
   const items = eventRelationUpdates(data.task_items, event, now, ctx.newId);
   return {
     changes: [changed("focus_items", [event]), changed("task_items", items)],
-    uploads: [syncUpload({ focus_items: [event], task_items: items })],
     success: stored ? "事件已更新" : "事件已创建",
     busy: true,
     view: (state: AppState) => {
@@ -147,7 +145,6 @@ export function updateFocusItem(ctx: ActionContext, given: FocusItem): ActionOut
   const items = eventRelationUpdates(ctx.data.task_items, event, ctx.now, ctx.newId);
   return {
     changes: [changed("focus_items", [event]), changed("task_items", items)],
-    uploads: [syncUpload({ focus_items: [event], task_items: items })],
     success: "事件已更新",
   };
 }
@@ -162,7 +159,6 @@ export function deleteFocusItem(ctx: ActionContext, given: Pick<FocusItem, "id">
     .map((item) => touched(item, deleted, ctx.now));
   return {
     changes: [changed("focus_items", [event]), changed("task_items", items)],
-    uploads: [syncUpload({ focus_items: [event], task_items: items })],
     success: "事件已删除",
   };
 }
@@ -185,8 +181,7 @@ export function reorderEvents(ctx: ActionContext, listId: string, eventIds: read
     )
     .map((item) => touched(item, { sort_order: positions.get(item.entity_id as string) }, ctx.now));
   return {
-    changes: [changed("focus_items", events), changed("task_items", items)],
-    uploads: [syncUpload(items.length > 0 ? { focus_items: events, task_items: items } : { focus_items: events })],
+    changes: items.length > 0 ? [changed("focus_items", events), changed("task_items", items)] : [changed("focus_items", events)],
     failurePrefix: REORDER_SAVED_LOCALLY_MESSAGE,
   };
 }
@@ -243,7 +238,6 @@ export function saveRecord(ctx: ActionContext, form: FormInput): ActionOutcome {
   };
   return {
     changes: [changed("event_records", [record])],
-    uploads: [syncUpload({ event_records: [record] })],
     success: stored ? "事件记录已更新" : "事件记录已保存",
     busy: true,
     view: closeModalState,
@@ -256,7 +250,6 @@ export function deleteEventRecord(ctx: ActionContext, given: Pick<EventRecord, "
   const record = touched(stored, { status: "deleted" }, ctx.now);
   return {
     changes: [changed("event_records", [record])],
-    uploads: [syncUpload({ event_records: [record] })],
     success: "事件记录已删除",
     busy: true,
   };
@@ -267,7 +260,7 @@ export function quickRecord(ctx: ActionContext, eventId: string): ActionOutcome 
   const event = findById(ctx.data.focus_items, eventId);
   if (!event) return null;
   if (event.is_quick_record !== true) {
-    return { changes: [], uploads: [], view: (state) => ({ ...state, ui: openRecordModalView(state.ui, event.id) }) };
+    return { changes: [], view: (state) => ({ ...state, ui: openRecordModalView(state.ui, event.id) }) };
   }
   const values: Record<string, string> = {};
   for (const property of eventProperties(event)) {
@@ -286,7 +279,6 @@ export function quickRecord(ctx: ActionContext, eventId: string): ActionOutcome 
   };
   return {
     changes: [changed("event_records", [record])],
-    uploads: [syncUpload({ event_records: [record] })],
     success: "快速记录成功",
     busy: true,
   };

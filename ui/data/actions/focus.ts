@@ -1,6 +1,6 @@
 import type { FocusSession } from "../../model/entities";
 import { isGone } from "../../model/status";
-import { changed, findById, syncUpload, touched, type ActionContext, type ActionOutcome } from "./effect";
+import { changed, findById, touched, type ActionContext, type ActionOutcome } from "./effect";
 import { savedRecord } from "./saved";
 
 /** A finished or edited focus session (from the Focus page or handed over by the tray). */
@@ -10,7 +10,6 @@ export function saveFocusSession(ctx: ActionContext, given: FocusSession): Actio
   const session = savedRecord(ctx, ctx.data.focus_sessions, given);
   return {
     changes: [changed("focus_sessions", [session])],
-    uploads: [syncUpload({ focus_sessions: [session] })],
     success: isEdit ? "专注记录已更新" : "专注记录已保存",
     busy: true,
   };
@@ -22,7 +21,6 @@ export function deleteFocusSession(ctx: ActionContext, given: Pick<FocusSession,
   const session = touched(stored, { status: "deleted" }, ctx.now);
   return {
     changes: [changed("focus_sessions", [session])],
-    uploads: [syncUpload({ focus_sessions: [session] })],
     success: "专注记录已删除",
     busy: true,
   };

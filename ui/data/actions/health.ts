@@ -4,8 +4,6 @@ import {
   changed,
   findById,
   touched,
-  waterUpload,
-  weightUpload,
   type ActionContext,
   type ActionOutcome,
 } from "./effect";
@@ -23,7 +21,6 @@ export function saveWaterGoal(ctx: ActionContext, given: WaterGoal): ActionOutco
   const card = savedRecord(ctx, ctx.data.water_goals, given);
   return {
     changes: [changed("water_goals", [card])],
-    uploads: [waterUpload({ water_goals: [card] })],
     success: "喝水目标已保存",
   };
 }
@@ -39,7 +36,6 @@ export function deleteWaterGoal(ctx: ActionContext, given: Pick<WaterGoal, "id">
     .map((record) => touched(record, deleted, ctx.now));
   return {
     changes: [changed("water_goals", [card]), changed("water_records", records)],
-    uploads: [waterUpload({ water_goals: [card], water_records: records })],
     success: "喝水卡片已删除",
   };
 }
@@ -60,7 +56,6 @@ export function addWaterRecord(ctx: ActionContext, cardId: string, amount: numbe
   };
   return {
     changes: [changed("water_records", [record])],
-    uploads: [waterUpload({ water_records: [record] })],
     success: `已记录 ${record.amount}ml`,
   };
 }
@@ -70,7 +65,6 @@ export function saveWeightGoal(ctx: ActionContext, given: WeightGoal): ActionOut
   const card = savedRecord(ctx, ctx.data.weight_goals, given);
   return {
     changes: [changed("weight_goals", [card])],
-    uploads: [weightUpload({ weight_goals: [card] })],
     success: "体重目标已保存",
   };
 }
@@ -85,7 +79,6 @@ export function deleteWeightGoal(ctx: ActionContext, given: Pick<WeightGoal, "id
     .map((record) => touched(record, deleted, ctx.now));
   return {
     changes: [changed("weight_goals", [card]), changed("weight_records", records)],
-    uploads: [weightUpload({ weight_goals: [card], weight_records: records })],
     success: "体重卡片已删除",
   };
 }
@@ -107,7 +100,6 @@ export function addWeightRecord(ctx: ActionContext, cardId: string, weight: numb
   };
   return {
     changes: [changed("weight_records", [record])],
-    uploads: [weightUpload({ weight_records: [record] })],
     success: `已记录 ${kilograms}kg`,
   };
 }

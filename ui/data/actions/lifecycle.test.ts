@@ -8,6 +8,7 @@ import {
   replaceLifecycleEntities,
 } from "./lifecycle";
 import { doc, uploadShape } from "./testFixtures";
+import { planUploads } from "./effect";
 
 describe("lifecycle patches", () => {
   const data = doc({
@@ -61,7 +62,7 @@ describe("lifecycle patches", () => {
 
   it("an empty patch uploads nothing and still has its message", () => {
     const plan = lifecyclePatchPlan({}, "最近删除已清空");
-    expect(plan.uploads).toEqual([]);
+    expect(planUploads(plan)).toEqual([]);
     expect(plan.success).toBe("最近删除已清空");
   });
 

@@ -1,17 +1,6 @@
 import type { EntityRecord, SyncArrayKey, SyncCollections, SyncData } from "../../model/entities";
 import { statusOf } from "../../model/status";
-import {
-  changed,
-  countdownUpload,
-  goalUpload,
-  syncUpload,
-  touched,
-  waterUpload,
-  weightUpload,
-  type DataActionPlan,
-  type RecordChange,
-  type UploadCall,
-} from "./effect";
+import { changed, touched, type DataActionPlan, type RecordChange } from "./effect";
 
 // Restores, permanent deletions and trash clean-ups change records across many collections at
 // once. They are expressed as a lifecycle patch: whole records by collection, each replacing the
@@ -105,46 +94,13 @@ export class StatusPatchBuilder {
 
 const has = (...lists: (readonly unknown[] | undefined)[]) => lists.some((list) => (list?.length ?? 0) > 0);
 
-/** Only the lists that hold records, so an upload carries nothing it does not change. */
-function present<T extends object>(body: T): T {
-  return Object.fromEntries(
-    Object.entries(body).filter(([, records]) => Array.isArray(records) && records.length > 0),
-  ) as T;
-}
-
 /**
- * The plan that commits a patch: applied in place, then each upload that has records, in the
- * order sync, goal, countdown, water, weight. Every record of the patch is queued when one fails.
+ * The plan that commits a patch: applied in place, then uploaded by the calls its changes make.
+ * Every record of the patch is queued when one fails.
  */
 export function lifecyclePatchPlan(patch: LifecyclePatch, success: string, failurePrefix?: string): DataActionPlan {
   const changes: RecordChange[] = LIFECYCLE_NAMES.filter((name) => has(patch[name])).map((name) =>
     changed(LIFECYCLE_COLLECTIONS[name], patch[name] as EntityRecord[], "existing"),
   );
-  const uploads: UploadCall[] = [];
-  const p = patch;
-  if (has(p.taskLists, p.taskItems, p.focusItems, p.todos, p.todoGroups, p.todoExecutionRecords)) {
-    uploads.push(
-      syncUpload(
-        present({
-          task_lists: p.taskLists,
-          task_items: p.taskItems,
-          focus_items: p.focusItems,
-          todos: p.todos,
-          todo_groups: p.todoGroups,
-          todo_execution_records: p.todoExecutionRecords,
-        }),
-      ),
-    );
-  }
-  if (has(p.goals, p.planGroups, p.plans, p.planCompletionRecords)) {
-    uploads.push(
-      goalUpload(present({ goals: p.goals, plan_groups: p.planGroups, plans: p.plans, plan_completion_records: p.planCompletionRecords })),
-    );
-  }
-  if (has(p.countdowns)) uploads.push(countdownUpload(p.countdowns ?? []));
-  if (has(p.waterGoals, p.waterRecords)) uploads.push(waterUpload(present({ water_goals: p.waterGoals, water_records: p.waterRecords })));
-  if (has(p.weightGoals, p.weightRecords)) {
-    uploads.push(weightUpload(present({ weight_goals: p.weightGoals, weight_records: p.weightRecords })));
-  }
-  return { changes, uploads, success, failurePrefix };
+  return { changes, success, failurePrefix };
 }

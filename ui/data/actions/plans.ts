@@ -8,9 +8,7 @@ import { isGone, upperText } from "../../model/status";
 import {
   changed,
   findById,
-  goalUpload,
   nextSortOrder,
-  syncUpload,
   touched,
   type ActionContext,
   type ActionOutcome,
@@ -52,7 +50,7 @@ function recordsWith(records: readonly PlanCompletionRecord[], record: PlanCompl
 export function saveGoal(ctx: ActionContext, given: Goal): ActionOutcome {
   if (!given) return null;
   const goal = savedRecord(ctx, ctx.data.goals, given);
-  return { changes: [changed("goals", [goal])], uploads: [goalUpload({ goals: [goal] })], success: "目标已保存" };
+  return { changes: [changed("goals", [goal])], success: "目标已保存" };
 }
 
 export function createPlanGroup(ctx: ActionContext, listId: string, name: string): ActionOutcome {
@@ -81,7 +79,8 @@ export function createPlanGroup(ctx: ActionContext, listId: string, name: string
   };
   return {
     changes: [changed("plan_groups", [group]), changed("task_items", [item])],
-    uploads: [goalUpload({ plan_groups: [group] }), syncUpload({ task_items: [item] })],
+    // The group reaches the service before the placement that shows it.
+    calls: ["goal", "sync"],
     success: "计划组已创建",
   };
 }
@@ -91,7 +90,7 @@ export function renamePlanGroup(ctx: ActionContext, given: Pick<PlanGroup, "id">
   const trimmed = typeof name === "string" ? name.trim() : "";
   if (!stored || isGone(stored) || trimmed === "") return null;
   const group = touched(stored, { name: trimmed }, ctx.now);
-  return { changes: [changed("plan_groups", [group])], uploads: [goalUpload({ plan_groups: [group] })] };
+  return { changes: [changed("plan_groups", [group])] };
 }
 
 /** The group, its plans and its placements go to the trash together. */
@@ -107,19 +106,18 @@ export function deletePlanGroup(ctx: ActionContext, given: Pick<PlanGroup, "id">
   const items = data.task_items
     .filter((item) => item?.entity_id === stored.id && upperText(item.type) === "GOAL_PLAN_GROUP" && !isGone(item))
     .map((item) => touched(item, deleted, now));
-  const plan: DataActionPlan = {
+  return {
     changes: [changed("plan_groups", [group]), changed("plans", plans), changed("task_items", items)],
-    uploads: [goalUpload({ plan_groups: [group], plans })],
+    // The group and its plans go before their placements.
+    calls: items.length > 0 ? ["goal", "sync"] : ["goal"],
     success: "计划组已删除",
   };
-  if (items.length > 0) plan.uploads.push(syncUpload({ task_items: items }));
-  return plan;
 }
 
 export function savePlan(ctx: ActionContext, given: Plan): ActionOutcome {
   if (!given) return null;
   const plan = savedRecord(ctx, ctx.data.plans, given);
-  return { changes: [changed("plans", [plan])], uploads: [goalUpload({ plans: [plan] })], success: "计划已保存" };
+  return { changes: [changed("plans", [plan])], success: "计划已保存" };
 }
 
 function livePlan(ctx: ActionContext, id: unknown): Plan | undefined {
@@ -131,7 +129,7 @@ export function deletePlan(ctx: ActionContext, given: Pick<Plan, "id">): ActionO
   const stored = livePlan(ctx, given?.id);
   if (!stored) return null;
   const plan = touched(stored, { status: "deleted" }, ctx.now);
-  return { changes: [changed("plans", [plan])], uploads: [goalUpload({ plans: [plan] })], success: "计划已删除" };
+  return { changes: [changed("plans", [plan])], success: "计划已删除" };
 }
 
 export function setPlanCompleted(ctx: ActionContext, given: Pick<Plan, "id">, done: boolean): ActionOutcome {
@@ -140,7 +138,6 @@ export function setPlanCompleted(ctx: ActionContext, given: Pick<Plan, "id">, do
   const plan = touched(stored, { status: done ? "completed" : "active" }, ctx.now);
   return {
     changes: [changed("plans", [plan])],
-    uploads: [goalUpload({ plans: [plan] })],
     success: done ? "计划已完成" : "计划已恢复",
   };
 }
@@ -172,7 +169,6 @@ export function checkInPlan(ctx: ActionContext, given: Pick<Plan, "id">, amount:
   const record: PlanCompletionRecord = { ...draft, total_amount_at_time: plan.total_completed_count };
   return {
     changes: [changed("plans", [plan]), changed("plan_completion_records", [record])],
-    uploads: [goalUpload({ plans: [plan], plan_completion_records: [record] })],
     success: "记录成功",
   };
 }
@@ -193,10 +189,8 @@ function completionPlan(
   const records = recordsWith(ctx.data.plan_completion_records, record);
   const plan = stored ? touched(withPlanCompletionCounts(stored, records, dateKey(ctx.now)), {}, ctx.now) : undefined;
   const saved = plan && !isGone(record) ? { ...record, total_amount_at_time: plan.total_completed_count } : record;
-  const plans = plan ? [plan] : [];
   return {
-    changes: [changed("plans", plans), changed("plan_completion_records", [saved])],
-    uploads: [goalUpload(plan ? { plans, plan_completion_records: [saved] } : { plan_completion_records: [saved] })],
+    changes: [...(plan ? [changed("plans", [plan])] : []), changed("plan_completion_records", [saved])],
     success,
   };
 }

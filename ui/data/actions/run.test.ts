@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { ApiError } from "../api";
+import { ApiError } from "../apiError";
 import type { EntityRecord, SyncArrayKey } from "../../model/entities";
-import { changed, goalUpload, syncUpload, type DataActionPlan, type UploadCall } from "./effect";
+import type { UploadCall } from "../uploadRouting";
+import { changed, type DataActionPlan } from "./effect";
 import { MEMORY_ONLY_MESSAGE, runDataAction, type ActionRuntime } from "./run";
 
 interface Trace {
@@ -41,7 +42,6 @@ function trace(options: { failUpload?: (call: UploadCall) => unknown; failQueue?
 
 const plan = (fields: Partial<DataActionPlan> = {}): DataActionPlan => ({
   changes: [changed("task_lists", [{ id: "L" }]), changed("plan_groups", [{ id: "G1" }, { id: "G2" }])],
-  uploads: [syncUpload({ task_lists: [{ id: "L" }] }), goalUpload({ plan_groups: [{ id: "G1" }, { id: "G2" }] })],
   success: "完成",
   ...fields,
 });
@@ -114,7 +114,7 @@ describe("runDataAction", () => {
 
   it("only applies a plan without uploads (a dialog opened instead)", async () => {
     const t = trace();
-    await runDataAction(t.runtime, { changes: [], uploads: [] });
+    await runDataAction(t.runtime, { changes: [] });
     expect(t.log).toEqual(["apply"]);
     expect(t.messages).toEqual([]);
   });

@@ -1,10 +1,11 @@
-import { errorMessage } from "../api";
+import { errorMessage } from "../apiError";
 import type { EntityRecord, SyncArrayKey } from "../../model/entities";
-import { SAVED_LOCALLY_MESSAGE, type DataActionPlan, type UploadCall } from "./effect";
+import type { UploadCall } from "../uploadRouting";
+import { SAVED_LOCALLY_MESSAGE, planUploads, type DataActionPlan } from "./effect";
 
-// The one way a data action is carried out: apply at once, upload in order, and when an upload
-// fails keep every changed record in the outbox so the next sync sends it. The in-memory change
-// is never undone.
+// The one way a data action is carried out: apply at once, upload the calls its changes make in
+// order, and when an upload fails keep every changed record in the outbox so the next sync sends
+// it. The in-memory change is never undone.
 
 /**
  * Shown when the upload failed and the records could not be queued either: the change is then
@@ -53,7 +54,8 @@ async function queueAll(runtime: ActionRuntime, plan: DataActionPlan): Promise<{
  */
 export async function runDataAction(runtime: ActionRuntime, plan: DataActionPlan, hasToken = true): Promise<void> {
   runtime.apply(plan);
-  if (plan.uploads.length === 0) {
+  const uploads = planUploads(plan);
+  if (uploads.length === 0) {
     if (plan.success) runtime.setMessage(plan.success);
     return;
   }
@@ -65,7 +67,7 @@ export async function runDataAction(runtime: ActionRuntime, plan: DataActionPlan
 
   const release = plan.busy ? runtime.holdBusy() : null;
   try {
-    for (const call of plan.uploads) await runtime.upload(call);
+    for (const call of uploads) await runtime.upload(call);
     if (plan.success && runtime.isCurrent()) runtime.setMessage(plan.success);
   } catch (uploadError) {
     const failure = await queueAll(runtime, plan);

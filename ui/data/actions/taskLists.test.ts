@@ -128,7 +128,7 @@ describe("deleteTaskList", () => {
     expect(ids(changesOf(plan, "task_items"))).toEqual(["iT"]);
     expect(changesOf(plan, "todo_groups")).toEqual([]);
     expect(plan.success).toBe("待办清单已删除");
-    expect(uploadShape(plan)).toEqual(["uploadSync:task_lists,task_items,focus_items,todos"]);
+    expect(uploadShape(plan)).toEqual(["uploadSync:focus_items,task_lists,task_items,todos"]);
   });
 
   it("takes a goal list's goal, groups and their plans along, then uploads the goal domain", () => {
@@ -139,7 +139,15 @@ describe("deleteTaskList", () => {
     expect(changesOf(plan, "plans").every((plan) => plan.status === "deleted" && plan.updated_at === NOW)).toBe(true);
     expect(plan.success).toBe("目标清单已删除");
     expect(uploadShape(plan)).toEqual([
-      "uploadSync:task_lists,task_items,focus_items,todos",
+      "uploadSync:focus_items,task_lists,task_items,todos",
+      "uploadGoalData:goals,plan_groups,plans",
+    ]);
+  });
+
+  it("still sends the goal upload for a goal list with nothing under it", () => {
+    const plan = planOf(deleteTaskList(context(doc({ task_lists: [{ id: "E", type: "GOAL" }] })), { id: "E" }));
+    expect(uploadShape(plan)).toEqual([
+      "uploadSync:focus_items,task_lists,task_items,todos",
       "uploadGoalData:goals,plan_groups,plans",
     ]);
   });

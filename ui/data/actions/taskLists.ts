@@ -8,12 +8,9 @@ import {
   REORDER_SAVED_LOCALLY_MESSAGE,
   changed,
   findById,
-  goalUpload,
-  syncUpload,
   touched,
   type ActionContext,
   type ActionOutcome,
-  type DataActionPlan,
 } from "./effect";
 
 export const TASK_LIST_NAME_REQUIRED_MESSAGE = "请填写清单名称";
@@ -54,7 +51,6 @@ export function saveTaskList(ctx: ActionContext, form: FormInput): ActionOutcome
     const list = touched(stored as TaskList, { name, icon }, ctx.now);
     return {
       changes: [changed("task_lists", [list])],
-      uploads: [syncUpload({ task_lists: [list] })],
       success: "清单已更新",
       busy: true,
       view: closeModalState,
@@ -75,7 +71,6 @@ export function saveTaskList(ctx: ActionContext, form: FormInput): ActionOutcome
   };
   return {
     changes: [changed("task_lists", [list])],
-    uploads: [syncUpload({ task_lists: [list] })],
     success: CREATED_MESSAGES[type],
     busy: true,
     view: showNewList(list.id),
@@ -119,10 +114,6 @@ export function createGoalTaskList(ctx: ActionContext, name: string, icon: strin
       changed("goals", [goal]),
       changed("plan_groups", [group]),
     ],
-    uploads: [
-      syncUpload({ task_lists: [list], task_items: items }),
-      goalUpload({ goals: [goal], plan_groups: [group] }),
-    ],
     success: "目标清单已创建",
     busy: true,
     view: showNewList(list.id),
@@ -142,7 +133,6 @@ export function reorderTaskLists(ctx: ActionContext, listIds: readonly string[])
   if (lists.length === 0) return null;
   return {
     changes: [changed("task_lists", lists)],
-    uploads: [syncUpload({ task_lists: lists })],
     failurePrefix: REORDER_SAVED_LOCALLY_MESSAGE,
     withoutToken: true,
   };
@@ -189,17 +179,18 @@ export function deleteTaskList(ctx: ActionContext, target: Pick<TaskList, "id">)
       .map((event) => touched(event, { task_list_id: null }, now));
   }
 
-  const plan: DataActionPlan = {
+  // The sync upload names its four lists even when some are empty; a goal list's deletion always
+  // reaches the goal service too, even with nothing left under it.
+  const goalSide = [changed("goals", goals), changed("plan_groups", groups), changed("plans", plans)];
+  return {
     changes: [
       changed("task_lists", [list]),
       changed("task_items", items),
       changed("focus_items", events),
       changed("todos", todos),
-      changed("goals", goals),
-      changed("plan_groups", groups),
-      changed("plans", plans),
-    ].filter((change) => change.records.length > 0),
-    uploads: [syncUpload({ task_lists: [list], task_items: items, focus_items: events, todos })],
+      ...(kind === "GOAL" ? goalSide : []),
+    ],
+    calls: kind === "GOAL" ? ["sync", "goal"] : undefined,
     success: DELETED_MESSAGES[kind] ?? DELETED_MESSAGES.NORMAL,
     busy: true,
     view: (state) => {
@@ -211,6 +202,4 @@ export function deleteTaskList(ctx: ActionContext, target: Pick<TaskList, "id">)
       return { ...state, ui: ensureSelectionState(ui, state.data) };
     },
   };
-  if (kind === "GOAL") plan.uploads.push(goalUpload({ goals, plan_groups: groups, plans }));
-  return plan;
 }

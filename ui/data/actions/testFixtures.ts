@@ -1,7 +1,7 @@
 import { createInitialUiState, type UiState } from "../appState";
 import type { SyncData } from "../../model/entities";
 import { normalizeSyncData } from "../syncDocument";
-import type { ActionContext, ActionOutcome, DataActionPlan, RecordChange } from "./effect";
+import { planUploads, type ActionContext, type ActionOutcome, type DataActionPlan, type RecordChange } from "./effect";
 
 // Small documents and a fixed clock for the action tests.
 
@@ -33,9 +33,9 @@ export function changesOf(plan: DataActionPlan, key: RecordChange["key"]) {
   return plan.changes.filter((change) => change.key === key).flatMap((change) => change.records);
 }
 
-/** Upload calls as "call:key,key" for short order assertions. */
+/** The upload calls the runner sends for the plan, as "call:key,key" for short order assertions. */
 export function uploadShape(plan: DataActionPlan): string[] {
-  return plan.uploads.map((upload) =>
+  return planUploads(plan).map((upload) =>
     Array.isArray(upload.body) || upload.call === "updateTodo"
       ? upload.call
       : `${upload.call}:${Object.keys(upload.body).join(",")}`,

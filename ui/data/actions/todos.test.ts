@@ -20,6 +20,7 @@ import {
   updateTodo,
 } from "./todos";
 import { NOW, EARLIER, changesOf, context, doc, planOf, uploadShape } from "./testFixtures";
+import { planUploads } from "./effect";
 
 useTimeZone("Asia/Shanghai");
 beforeEach(() => setClock(() => NOW));
@@ -73,7 +74,7 @@ describe("toggleTodo", () => {
     const data = doc({ todos: [{ id: "t", name: "买菜", is_completed: done, completed_at: done ? EARLIER : null }] });
     const plan = planOf(toggleTodo(context(data), "t"));
     expect(changesOf(plan, "todos")).toMatchObject([{ is_completed: after, completed_at: after ? NOW : null }]);
-    expect(plan.uploads).toEqual([{ call: "updateTodo", body: changesOf(plan, "todos")[0] }]);
+    expect(planUploads(plan)).toEqual([{ call: "updateTodo", body: changesOf(plan, "todos")[0] }]);
     expect(plan.success).toBe(message);
   });
 

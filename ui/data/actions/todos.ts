@@ -15,7 +15,6 @@ import {
   changed,
   findById,
   nextSortOrder,
-  syncUpload,
   touched,
   type ActionContext,
   type ActionOutcome,
@@ -35,7 +34,6 @@ function liveTodo(ctx: ActionContext, id: unknown): Todo | undefined {
 function todosPlan(todos: Todo[], success?: string, reorder = false): DataActionPlan {
   return {
     changes: [changed("todos", todos)],
-    uploads: [syncUpload({ todos })],
     success,
     failurePrefix: reorder ? REORDER_SAVED_LOCALLY_MESSAGE : undefined,
   };
@@ -57,7 +55,6 @@ export function toggleTodo(ctx: ActionContext, todoId: string): ActionOutcome {
   if (change.executionRecords.length > 0) {
     return {
       changes: [changed("todos", change.todos), changed("todo_execution_records", change.executionRecords)],
-      uploads: [syncUpload({ todos: change.todos, todo_execution_records: change.executionRecords })],
       success: change.message,
     };
   }
@@ -65,14 +62,13 @@ export function toggleTodo(ctx: ActionContext, todoId: string): ActionOutcome {
     // The follower of an old-model occurrence joins at the end; the toggled todo keeps its place.
     return {
       changes: [changed("todos", change.todos, "last")],
-      uploads: [syncUpload({ todos: change.todos })],
       success: change.message,
     };
   }
   const [toggled] = change.todos;
   return {
     changes: [changed("todos", [toggled])],
-    uploads: [{ call: "updateTodo", body: toggled }],
+    todoByItsOwnCall: true,
     success: change.message,
   };
 }
@@ -218,7 +214,6 @@ export function reorderTodoGroups(ctx: ActionContext, listId: string, groupIds: 
   if (groups.length === 0) return null;
   return {
     changes: [changed("todo_groups", groups)],
-    uploads: [syncUpload({ todo_groups: groups })],
     failurePrefix: REORDER_SAVED_LOCALLY_MESSAGE,
   };
 }
@@ -289,7 +284,6 @@ export function saveTodo(ctx: ActionContext, form: FormInput): ActionOutcome {
       : [];
   return {
     changes: [changed("todos", [todo]), changed("todo_execution_records", records)],
-    uploads: [syncUpload({ todos: [todo], todo_execution_records: records })],
     success: TODO_CREATED_MESSAGE,
     busy: true,
     view: (state) => {

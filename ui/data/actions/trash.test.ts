@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { DAY_MS } from "../../schedule/dates";
 import type { SyncData } from "../../model/entities";
 import { applyChanges } from "./apply";
-import type { DataActionPlan } from "./effect";
+import { planUploads, type DataActionPlan } from "./effect";
 import { deleteTaskList } from "./taskLists";
 import { deleteTodo } from "./todos";
 import { cleanupExpiredTrash, emptyTrash, permanentlyDeleteItem, restoreDeletedItem } from "./trash";
@@ -134,7 +134,7 @@ describe("restoreDeletedItem", () => {
         "water_goals:w=active",
         "water_records:wr1=active",
       ],
-      ["uploadSync:task_lists,task_items,focus_items", "uploadWaterData:water_goals,water_records"],
+      ["uploadSync:focus_items,task_lists,task_items", "uploadWaterData:water_goals,water_records"],
     ],
     ["a todo list without its todos", "T", "task_list", false, ["task_lists:T=active"], ["uploadSync:task_lists"]],
     [
@@ -159,7 +159,7 @@ describe("restoreDeletedItem", () => {
       "event",
       false,
       ["task_items:iE1=active", "task_items:iE2=active", "focus_items:eAlone=normal"],
-      ["uploadSync:task_items,focus_items"],
+      ["uploadSync:focus_items,task_items"],
     ],
     [
       "a weight card with its deleted records and every placement naming it",
@@ -328,7 +328,7 @@ describe("permanentlyDeleteItem", () => {
   it("uploads each domain it touched, sync first", () => {
     const plan = planOf(permanentlyDeleteItem(context(data), "N", "task_list"));
     expect(uploadShape(plan)).toEqual([
-      "uploadSync:task_lists,task_items,focus_items",
+      "uploadSync:focus_items,task_lists,task_items",
       "uploadWaterData:water_goals,water_records",
       "uploadWeightData:weight_goals",
     ]);
@@ -362,7 +362,7 @@ describe("emptyTrash", () => {
   it("still reports an empty trash as emptied, without any upload", () => {
     const plan = planOf(emptyTrash(context(doc({ todos: [{ id: "t" }, { id: "x", status: "permanently_deleted" }] }))));
     expect(plan.changes).toEqual([]);
-    expect(plan.uploads).toEqual([]);
+    expect(planUploads(plan)).toEqual([]);
     expect(plan.success).toBe("最近删除已清空");
   });
 });
