@@ -16,11 +16,6 @@ import {
 
 // The one client of the service's HTTP API: one method per call, each sent through the transport.
 
-// Screens and the shell read these with the client.
-export { APP_CHANNEL } from "./appIdentity";
-export { errorMessage } from "./apiError";
-export type { FullDownload } from "./downloads";
-
 export interface UpdateCheckQuery {
   currentVersionName: string;
   platform: string;

@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import { createMemoryRouter, RouterProvider } from "react-router";
 import { vi } from "vitest";
 import type { AuthAccount } from "../data/account";
-import type { FullDownload } from "../data/api";
+import type { FullDownload } from "../data/downloads";
 import { AppStateProvider, type StoreApi } from "../data/AppStateProvider";
 import { AUTH_STORAGE_KEY } from "../data/authStorage";
 import type { SyncData } from "../model/entities";

@@ -1,6 +1,6 @@
 import { Button, Modal } from "antd";
 import { useEffect, useState } from "react";
-import { errorMessage } from "../data/api";
+import { errorMessage } from "../data/apiError";
 import { checkDesktopUpdate, downloadDesktopUpdate, type DesktopUpdateInfo } from "./updater";
 import { DOWNLOAD_STARTING, type DownloadProgress } from "./updateText";
 import "./updatePrompt.css";

@@ -2,7 +2,8 @@
 // check says whether an update exists and how to present it; inside the host the host's updater
 // then reads the signed feed, downloads, verifies and installs. In a plain browser the user is
 // sent to the download link instead.
-import { APP_CHANNEL, VelmoraApi, type UpdateCheckAnswer } from "../data/api";
+import { VelmoraApi, type UpdateCheckAnswer } from "../data/api";
+import { APP_CHANNEL } from "../data/appIdentity";
 import { getDesktopAppInfo } from "../host/appInfo";
 import { isDesktopRuntime, listen, openExternal, relaunch, updaterCall } from "../host/runtime";
 import { desktopUpdateErrorMessage, DOWNLOAD_STARTING, nextDownloadProgress } from "./updateText";
