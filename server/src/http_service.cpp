@@ -17,6 +17,7 @@
 #include "json_body.hpp"
 #include "qr_page.hpp"
 #include "releases.hpp"
+#include "sync_contract.hpp"
 #include "sync_domains.hpp"
 #include "sync_rules.hpp"
 
@@ -433,9 +434,7 @@ void HttpService::install_routes() {
 
   // Sync.
   for (const SyncDomain& domain : sync_domains()) {
-    const std::string path =
-        domain.name == "sync" ? "/api/sync/download" : "/api/" + domain.name + "/sync-download";
-    server_.Get(path, [this, &domain](const Request& request, Response& response) {
+    server_.Get(domain.path, [this, &domain](const Request& request, Response& response) {
       guarded(response, [&] {
         const WorkGate::Pass pass(work_gate_);
         const User user = require_user(request);
@@ -455,10 +454,10 @@ void HttpService::install_routes() {
       });
     });
   }
-  for (const char* path :
-       {"/api/sync/upload", "/api/goal/sync-upload", "/api/countdown/sync-upload",
-        "/api/water/sync-upload", "/api/weight/sync-upload"}) {
-    post(path, [this](const Request& request, const std::string& body, Response& response) {
+  // Each upload call takes every known collection: the contract's lists say what a client sends
+  // by each call, and the service need not hold it to them.
+  for (const SyncDomain& call : sync_contract().uploads) {
+    post(call.path, [this](const Request& request, const std::string& body, Response& response) {
       guarded(response, [&] {
         WorkGate::Pass pass(work_gate_);
         const User user = require_user(request);
