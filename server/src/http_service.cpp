@@ -168,6 +168,15 @@ std::string utc_now_text() {
   return text;
 }
 
+// Requests clients repeat on a timer: the QR sign-in dialog's status poll (every 2 s while it is
+// open) and health checks. Logged only when asked for: they would bury the lines that matter,
+// the sign-in codes the development mailbox prints among them. A poll that fails is news and
+// is always logged.
+bool is_routine_poll(const Request& request, const Response& response) {
+  return response.status < 400 &&
+         (request.path == "/api/auth/wechat-qr/status" || request.path == "/api/health");
+}
+
 std::string bearer_token(const Request& request) {
   const std::string header = request.get_header_value("Authorization");
   constexpr std::string_view kScheme = "bearer ";
@@ -299,6 +308,7 @@ void HttpService::log_request(const Request& request, const Response& response) 
     took = text;
     t_request_start = {};
   }
+  if (!settings_.log_polls && is_routine_poll(request, response)) return;
   // The path only: queries may carry keys, and headers carry tokens.
   const std::string line = utc_now_text() + " " + printable(client_address(request)) + " " +
                            printable(request.method) + " " + printable(request.path) + " " +
