@@ -14,8 +14,6 @@ namespace velmora::server {
 namespace {
 
 using testing::Json;
-using testing::kStart;
-using testing::Reply;
 using testing::RunningServer;
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -78,15 +76,16 @@ TEST(SyncContract, TheServiceAnswersOnTheContractsPaths) {
   for (const SyncDomain& upload : contract.uploads) {
     Json body = Json::object();
     for (const std::string& collection : contract.collections) {
-      body[collection] = {{{"id", upload.name + "-" + collection}, {"updated_at", kStart}}};
+      body[collection] = {
+          {{"id", upload.name + "-" + collection}, {"updated_at", testing::kStart}}};
     }
-    const Reply reply = server.post(upload.path, body, token);
+    const testing::Reply reply = server.post(upload.path, body, token);
     ASSERT_EQ(reply.status, 200) << upload.path << ": " << reply.body;
     EXPECT_EQ(reply.json.at("data").at("stored"), contract.collections.size()) << upload.path;
   }
 
   for (const SyncDomain& download : contract.downloads) {
-    const Reply reply = server.get(download.path, token);
+    const testing::Reply reply = server.get(download.path, token);
     ASSERT_EQ(reply.status, 200) << download.path << ": " << reply.body;
     const auto data = nlohmann::ordered_json::parse(reply.body).at("data");
     std::vector<std::string> answered;
