@@ -17,6 +17,7 @@
 #include "json_body.hpp"
 #include "qr_page.hpp"
 #include "releases.hpp"
+#include "sync_contract.hpp"
 #include "sync_domains.hpp"
 #include "sync_rules.hpp"
 
@@ -167,6 +168,15 @@ std::string utc_now_text() {
   return text;
 }
 
+// Requests clients repeat on a timer: the QR sign-in dialog's status poll (every 2 s while it is
+// open) and health checks. Logged only when asked for: they would bury the lines that matter,
+// the sign-in codes the development mailbox prints among them. A poll that fails is news and
+// is always logged.
+bool is_routine_poll(const Request& request, const Response& response) {
+  return response.status < 400 &&
+         (request.path == "/api/auth/wechat-qr/status" || request.path == "/api/health");
+}
+
 std::string bearer_token(const Request& request) {
   const std::string header = request.get_header_value("Authorization");
   constexpr std::string_view kScheme = "bearer ";
@@ -298,6 +308,7 @@ void HttpService::log_request(const Request& request, const Response& response) 
     took = text;
     t_request_start = {};
   }
+  if (!settings_.log_polls && is_routine_poll(request, response)) return;
   // The path only: queries may carry keys, and headers carry tokens.
   const std::string line = utc_now_text() + " " + printable(client_address(request)) + " " +
                            printable(request.method) + " " + printable(request.path) + " " +
@@ -433,9 +444,7 @@ void HttpService::install_routes() {
 
   // Sync.
   for (const SyncDomain& domain : sync_domains()) {
-    const std::string path =
-        domain.name == "sync" ? "/api/sync/download" : "/api/" + domain.name + "/sync-download";
-    server_.Get(path, [this, &domain](const Request& request, Response& response) {
+    server_.Get(domain.path, [this, &domain](const Request& request, Response& response) {
       guarded(response, [&] {
         const WorkGate::Pass pass(work_gate_);
         const User user = require_user(request);
@@ -455,10 +464,10 @@ void HttpService::install_routes() {
       });
     });
   }
-  for (const char* path :
-       {"/api/sync/upload", "/api/goal/sync-upload", "/api/countdown/sync-upload",
-        "/api/water/sync-upload", "/api/weight/sync-upload"}) {
-    post(path, [this](const Request& request, const std::string& body, Response& response) {
+  // Each upload call takes every known collection: the contract's lists say what a client sends
+  // by each call, and the service need not hold it to them.
+  for (const SyncDomain& call : sync_contract().uploads) {
+    post(call.path, [this](const Request& request, const std::string& body, Response& response) {
       guarded(response, [&] {
         WorkGate::Pass pass(work_gate_);
         const User user = require_user(request);

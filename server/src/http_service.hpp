@@ -23,7 +23,8 @@ namespace velmora::server {
 // built UI and the release packages as static files.
 class HttpService {
  public:
-  // `log` receives one line per request (never a token, code or query); nullptr for silence.
+  // `log` receives one line per request (never a token, code or query), routine polls only
+  // with Settings::log_polls; nullptr for silence.
   HttpService(Settings settings, Store& store, Mailer& mailer, Clock clock, std::ostream* log);
   ~HttpService();
   HttpService(const HttpService&) = delete;

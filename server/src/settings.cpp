@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace velmora::server {
 namespace {
@@ -29,6 +30,15 @@ const std::vector<Option>& value_options() {
       {"--smtp-from", "VELMORA_SMTP_FROM"},
       {"--max-body-mb", "VELMORA_MAX_BODY_MB"},
       {"--threads", "VELMORA_THREADS"},
+  };
+  return options;
+}
+
+// Flags that take no value, with their environment variable (on when it is "1").
+const std::vector<Option>& switch_options() {
+  static const std::vector<Option> options = {
+      {"--trust-forwarded-for", "VELMORA_TRUST_FORWARDED_FOR"},
+      {"--log-polls", "VELMORA_LOG_POLLS"},
   };
   return options;
 }
@@ -113,7 +123,7 @@ Invocation parse_invocation(const std::vector<std::string>& args,
                             const std::function<const char*(const char*)>& env) {
   Invocation invocation;
   std::map<std::string, std::vector<std::string>> given;  // flag -> values in order
-  bool trust_forwarded = false;
+  std::set<std::string> switched;                         // switches given as flags
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -124,8 +134,9 @@ Invocation parse_invocation(const std::vector<std::string>& args,
       invocation.action = Invocation::Action::kVersion;
       return invocation;
     }
-    if (arg == "--trust-forwarded-for") {
-      trust_forwarded = true;
+    if (std::any_of(switch_options().begin(), switch_options().end(),
+                    [&](const Option& option) { return arg == option.flag; })) {
+      switched.insert(arg);
       continue;
     }
     std::optional<std::string> value;
@@ -202,8 +213,18 @@ Invocation parse_invocation(const std::vector<std::string>& args,
   if (auto threads = lookup("--threads")) {
     s.threads = static_cast<int>(parse_number(*threads, "--threads", 2, 4096));
   }
-  const char* trust_env = env("VELMORA_TRUST_FORWARDED_FOR");
-  s.trust_forwarded_for = trust_forwarded || (trust_env && std::string(trust_env) == "1");
+  // A switch is on when given as a flag or when its variable is "1".
+  auto switched_on = [&](const char* flag) {
+    if (switched.count(flag)) return true;
+    for (const Option& option : switch_options()) {
+      if (std::string(option.flag) != flag || !option.env) continue;
+      const char* value = env(option.env);
+      return value && std::string(value) == "1";
+    }
+    return false;
+  };
+  s.trust_forwarded_for = switched_on("--trust-forwarded-for");
+  s.log_polls = switched_on("--log-polls");
   return invocation;
 }
 
@@ -231,6 +252,8 @@ Options (each also read from the environment variable in brackets; flags win):
   --threads N             worker threads [VELMORA_THREADS] (default 256)
   --trust-forwarded-for   take the client address from X-Forwarded-For (behind a proxy)
                           [VELMORA_TRUST_FORWARDED_FOR=1]
+  --log-polls             log the requests clients repeat on a timer too (the QR sign-in
+                          status poll, health checks) [VELMORA_LOG_POLLS=1]
   --help, --version
 )";
 }

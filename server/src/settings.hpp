@@ -35,6 +35,7 @@ struct Settings {
   std::size_t max_body_bytes = 32u << 20;
   int threads = 256;  // one per open connection; idle keep-alive connections hold one briefly
   bool trust_forwarded_for = false;  // behind a reverse proxy: client address from the header
+  bool log_polls = false;            // log routine polls too (see HttpService)
   RateLimits limits;
   // How far download cursors trail the clock (see resume_cursor).
   std::int64_t sync_overlap_ms = 60'000;

@@ -11,27 +11,7 @@ namespace {
 // Ids are client-made UUIDs; anything this long is not one and would only bloat the index.
 constexpr std::size_t kMaxIdLength = 200;
 
-const std::vector<std::string>& all_collections() {
-  static const std::vector<std::string> keys = {"focus_items",
-                                                "focus_sessions",
-                                                "focus_point_records",
-                                                "task_lists",
-                                                "task_items",
-                                                "event_records",
-                                                "todos",
-                                                "todo_groups",
-                                                "todo_execution_records",
-                                                "goals",
-                                                "plan_groups",
-                                                "plans",
-                                                "plan_completion_records",
-                                                "countdowns",
-                                                "water_goals",
-                                                "water_records",
-                                                "weight_goals",
-                                                "weight_records"};
-  return keys;
-}
+const std::vector<std::string>& all_collections() { return sync_contract().collections; }
 
 std::optional<IncomingRecord> read_record(const std::string& collection,
                                           const OrderedJson& record) {
@@ -47,20 +27,7 @@ std::optional<IncomingRecord> read_record(const std::string& collection,
 
 }  // namespace
 
-const std::vector<SyncDomain>& sync_domains() {
-  static const std::vector<SyncDomain> domains = {
-      {"sync",
-       {"focus_items", "focus_sessions", "focus_point_records", "event_records", "task_lists",
-        "task_items", "todos", "todo_groups", "todo_execution_records"}},
-      {"task", {"task_lists", "task_items"}},
-      {"todo", {"todos", "todo_groups", "todo_execution_records"}},
-      {"goal", {"goals", "plan_groups", "plans", "plan_completion_records"}},
-      {"water", {"water_goals", "water_records"}},
-      {"weight", {"weight_goals", "weight_records"}},
-      {"countdown", {"countdowns"}},
-  };
-  return domains;
-}
+const std::vector<SyncDomain>& sync_domains() { return sync_contract().downloads; }
 
 std::optional<std::size_t> CollectionLookup::find(std::string_view name) {
   if (last_ < names_.size() && names_[last_] == name) return last_;

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "store.hpp"
+#include "sync_contract.hpp"
 
 namespace velmora::server {
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
-
-// A download domain and the collections its download returns. The "sync" domain also carries
-// the task and todo collections, so a client that falls back to the "sync" answer when one of
-// those domains failed still receives them.
-struct SyncDomain {
-  std::string name;
-  std::vector<std::string> collections;
-};
 
 // Finds a collection among some names. A user's records of one collection tend to come in
 // runs, so the name found last is tried first.
@@ -36,9 +29,10 @@ class CollectionLookup {
   std::size_t last_ = 0;
 };
 
+// The download domains of the sync contract, in its order.
 const std::vector<SyncDomain>& sync_domains();
 const SyncDomain* find_sync_domain(std::string_view name);
-// One of the eighteen collections of the sync document.
+// One of the collections of the sync document (the contract's "collections").
 bool is_sync_collection(std::string_view key);
 
 struct ParsedUpload {

@@ -279,6 +279,24 @@ TEST(Requests, TheLogHasOneLinePerRequestWithoutQueriesOrTokens) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
 }
 
+TEST(Requests, RoutinePollsAreLoggedOnlyWhenAskedButTheirFailuresAlways) {
+  for (const bool log_polls : {false, true}) {
+    RunningServer server([&](Settings& s) { s.log_polls = log_polls; });
+    const Json session = server.post("/api/auth/wechat-qr/sessions", std::string()).json;
+    const Json poll = {{"session_id", session.at("data").at("session_id")}};
+    EXPECT_EQ(server.post("/api/auth/wechat-qr/status", poll).status, 200);
+    EXPECT_EQ(server.get("/api/health").status, 200);
+    EXPECT_EQ(server.post("/api/auth/wechat-qr/status", Json::object()).status, 400);
+    server.stop();
+    const std::string log = server.log();
+    SCOPED_TRACE(log);
+    EXPECT_NE(log.find(" POST /api/auth/wechat-qr/sessions 200 "), std::string::npos);
+    EXPECT_EQ(log.find(" POST /api/auth/wechat-qr/status 200 ") != std::string::npos, log_polls);
+    EXPECT_EQ(log.find(" GET /api/health 200 ") != std::string::npos, log_polls);
+    EXPECT_NE(log.find(" POST /api/auth/wechat-qr/status 400 "), std::string::npos);
+  }
+}
+
 TEST(StaticFiles, TheUiIsServedWithItsIndexForClientRoutes) {
   testing::TempDir ui;
   write_file(ui.path() / "index.html", "<!doctype html><title>澜刻</title>");

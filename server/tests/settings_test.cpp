@@ -66,6 +66,28 @@ TEST(Settings, SmtpNeedsASenderAndTakesItsPasswordOnlyFromTheEnvironment) {
   EXPECT_THROW(parse({"--smtp-password", "x"}), SettingsError);
 }
 
+TEST(Settings, SwitchesAreOnByTheirFlagOrTheirVariableSetTo1AndListedInTheHelp) {
+  struct Switch {
+    const char* flag;
+    const char* variable;
+    bool Settings::*member;
+  };
+  for (const Switch& s : {Switch{"--trust-forwarded-for", "VELMORA_TRUST_FORWARDED_FOR",
+                                 &Settings::trust_forwarded_for},
+                          Switch{"--log-polls", "VELMORA_LOG_POLLS", &Settings::log_polls}}) {
+    SCOPED_TRACE(s.flag);
+    EXPECT_FALSE(parse({}).settings.*s.member);
+    EXPECT_TRUE(parse({s.flag}).settings.*s.member);
+    EXPECT_TRUE(parse({}, {{"HOME", "/h"}, {s.variable, "1"}}).settings.*s.member);
+    EXPECT_FALSE(parse({}, {{"HOME", "/h"}, {s.variable, "0"}}).settings.*s.member);
+    EXPECT_NE(usage_text().find(s.flag), std::string::npos);
+    EXPECT_NE(usage_text().find(std::string(s.variable) + "=1"), std::string::npos);
+  }
+  // One switch leaves the other off.
+  EXPECT_FALSE(parse({"--log-polls"}).settings.trust_forwarded_for);
+  EXPECT_FALSE(parse({"--trust-forwarded-for"}).settings.log_polls);
+}
+
 TEST(Settings, BadValuesAreRefusedWithAMessage) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--listen", "8787"},
