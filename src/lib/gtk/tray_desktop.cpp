@@ -81,7 +81,7 @@ std::optional<PhysicalSize> TrayWindow::outer_size() {
   return PhysicalSize{width * scale, height * scale};
 }
 
-WindowHandle* ShellWindows::find_window(std::string_view label) {
+WindowHandle* TrayWindows::find_window(std::string_view label) {
   if (auto found = handles_.find(label); found != handles_.end()) return found->second.get();
   WebWindow* window = shell_.window(label);
   if (!window) return nullptr;

@@ -34,9 +34,9 @@ class TrayWindow : public WindowHandle {
   WebWindow& window_;
 };
 
-class ShellWindows : public WindowDirectory {
+class TrayWindows : public WindowDirectory {
  public:
-  explicit ShellWindows(DesktopShell& shell) : shell_(shell) {}
+  explicit TrayWindows(DesktopShell& shell) : shell_(shell) {}
   WindowHandle* find_window(std::string_view label) override;
 
  private:

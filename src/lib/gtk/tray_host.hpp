@@ -21,7 +21,7 @@ class TrayHost {
 
  private:
   DesktopShell& shell_;
-  ShellWindows windows_;
+  TrayWindows windows_;
   DisplayMonitors monitors_;
   ShellEvents events_;
   ShellExit exit_;

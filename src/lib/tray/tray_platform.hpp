@@ -16,19 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_table.hpp"
 #include "command_registry.hpp"
 
 namespace velmora {
 
-// Names shared by the core and every backend.
-inline constexpr std::string_view kMainWindowLabel = "main";
-inline constexpr std::string_view kTrayPanelLabel = "tray-panel";
+// Names shared by the core and every backend (the window labels are in app/window_table.hpp).
 inline constexpr std::string_view kTrayIconId = "velmora-tray";
 inline constexpr std::string_view kTrayTooltip = "番茄钟";
 inline constexpr std::string_view kTrayPanelShownEvent = "tray-panel-shown";
 inline constexpr std::string_view kTrayNavigateEvent = "tray-navigate";
-// The panel keeps this width whatever its page asks for; its height is the page's choice.
-inline constexpr int kTrayPanelLogicalWidth = 320;
 
 // The context menu, in display order: plain enabled items, no separator, no shortcut. A backend
 // builds one item per entry and hands the id to `TrayController::activate_menu_item`.

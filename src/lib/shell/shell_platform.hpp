@@ -1,0 +1,68 @@
+#pragma once
+
+// What the shell's platform-free rules need from the desktop: the web windows, events to every
+// page, the system browser and the event loop. Each backend (WebKitGTK today) implements these
+// over its own windows and web views; tests fake them. Sizes are logical pixels.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/window_table.hpp"
+#include "command_registry.hpp"
+
+namespace velmora {
+
+// One of the application's web windows, as the page's window operations see it. Called on the
+// event-loop thread.
+class ShellWindow {
+ public:
+  virtual ~ShellWindow() = default;
+
+  // The window's label, one of the window table's.
+  virtual const std::string& label() const = 0;
+  virtual void set_size(LogicalSize size) = 0;
+  // Empty optional: no minimum size.
+  virtual void set_min_size(std::optional<LogicalSize> size) = 0;
+  // Centres the window on the work area of its monitor.
+  virtual void centre() = 0;
+  // Starts a native move with the mouse button that was pressed last inside the page; false
+  // when no press is known.
+  virtual bool start_dragging() = 0;
+};
+
+// Looks the web windows up by label. The pointer is not owned and stays valid for the life of
+// the backend; null when no window has that label.
+class ShellWindowDirectory {
+ public:
+  virtual ~ShellWindowDirectory() = default;
+  virtual ShellWindow* find_window(std::string_view label) = 0;
+};
+
+class EventBroadcast {
+ public:
+  virtual ~EventBroadcast() = default;
+  // Delivers `event` with `payload` (null for none) to the listeners of every window. Called on
+  // the event-loop thread.
+  virtual void broadcast(std::string_view event, const Json& payload) = 0;
+};
+
+class ExternalBrowser {
+ public:
+  virtual ~ExternalBrowser() = default;
+  // Opens `url` in the user's default browser or mail program; a failure is only logged.
+  virtual void open(const std::string& url) = 0;
+};
+
+// The shell as services added to it after start see it (see app/host_services.hpp).
+class ShellHost : public EventBroadcast {
+ public:
+  // The shell operations the pages call; each receives the calling window's label as
+  // args["window"].
+  virtual CommandRegistry& shell_operations() = 0;
+  // Runs `task` on the event-loop thread; callable from any thread.
+  virtual void post(std::function<void()> task) = 0;
+};
+
+}  // namespace velmora
