@@ -45,7 +45,7 @@ class FakeWindow : public ShellWindow {
 
 class ShellFixture : public ::testing::Test,
                      public ShellWindowDirectory,
-                     public EventBroadcast,
+                     public EventEmitter,
                      public ExternalBrowser {
  protected:
   ShellFixture() { register_shell_operations(operations, ShellPlatform{*this, *this, *this}); }
@@ -55,8 +55,9 @@ class ShellFixture : public ::testing::Test,
     if (label == kTrayPanelLabel) return &panel;
     return nullptr;
   }
-  void broadcast(std::string_view event, const Json& payload) override {
-    log.push_back("broadcast " + std::string(event) + " " + payload.dump());
+  OpResult emit(std::string_view event, const Json& payload) override {
+    log.push_back("emit " + std::string(event) + " " + payload.dump());
+    return emit_failure ? OpResult::failure(*emit_failure) : OpResult::success();
   }
   void open(const std::string& url) override { log.push_back("open " + url); }
 
@@ -72,6 +73,7 @@ class ShellFixture : public ::testing::Test,
   }
 
   Log log;
+  std::optional<std::string> emit_failure;
   FakeWindow main{std::string(kMainWindowLabel), log};
   FakeWindow panel{std::string(kTrayPanelLabel), log};
   CommandRegistry commands;
@@ -304,12 +306,14 @@ TEST_F(ShellOperationsTest, CentreAndDraggingActOnTheCallingWindow) {
   EXPECT_EQ(log, (Log{"tray-panel.centre", "main.drag", "main.drag"}));
 }
 
-TEST_F(ShellOperationsTest, EmitBroadcastsTheEventWithItsPayload) {
+TEST_F(ShellOperationsTest, EmitSendsTheEventWithItsPayloadToEveryWindow) {
   EXPECT_EQ(post(R"({"op":"emit","event":"e2e-ping","payload":{"n":1}})", kTrayPanelLabel), nullptr);
   EXPECT_EQ(post(R"({"op":"emit","event":"bare"})"), nullptr);
   EXPECT_TRUE(post(R"({"op":"emit"})").get<std::string>().starts_with("ERROR:命令参数无效: "));
   EXPECT_TRUE(post(R"({"op":"emit","event":7})").get<std::string>().starts_with("ERROR:命令参数无效: "));
-  EXPECT_EQ(log, (Log{R"(broadcast e2e-ping {"n":1})", "broadcast bare null"}));
+  EXPECT_EQ(log, (Log{R"(emit e2e-ping {"n":1})", "emit bare null"}));
+  emit_failure = "no listeners";
+  EXPECT_EQ(post(R"({"op":"emit","event":"e"})"), "ERROR:no listeners");
 }
 
 TEST_F(ShellOperationsTest, OpenExternalOpensWebAndMailLinksOnly) {

@@ -44,7 +44,7 @@ void HostServices::register_shell_operations(ShellHost& shell) {
   operations.add_async("updater_download_and_install", off_loop([this, &shell](const Json& args) {
                          std::string channel = args.value("channel", std::string("updater-download"));
                          return updater::updater_download_and_install(updater_, args, [&shell, channel](const Json& event) {
-                           shell.post([&shell, channel, event] { shell.broadcast(channel, event); });
+                           shell.post([&shell, channel, event] { (void)shell.emit(channel, event); });
                          });
                        }));
   operations.add("process_relaunch", [this](const Json&) -> Json { updater::restart_process(image_); });

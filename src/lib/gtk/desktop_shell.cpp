@@ -176,12 +176,13 @@ WebWindow* DesktopShell::window(std::string_view label) const {
   return nullptr;
 }
 
-void DesktopShell::broadcast(std::string_view event, const Json& payload) {
+OpResult DesktopShell::emit(std::string_view event, const Json& payload) {
   std::string script = event_script(event, payload);
   for (const auto& window : windows_) {
     webkit_web_view_evaluate_javascript(window->view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
   }
+  return OpResult::success();
 }
 
 void DesktopShell::post(std::function<void()> task) { run_on_main_loop(std::move(task)); }

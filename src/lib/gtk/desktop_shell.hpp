@@ -43,7 +43,8 @@ class DesktopShell : public ShellHost, public ShellWindowDirectory {
   ~DesktopShell() override;
 
   CommandRegistry& shell_operations() override { return shell_operations_; }
-  void broadcast(std::string_view event, const Json& payload) override;
+  // Runs the event script in every window; never fails.
+  OpResult emit(std::string_view event, const Json& payload) override;
   void post(std::function<void()> task) override;
 
   WebWindow* window(std::string_view label) const;

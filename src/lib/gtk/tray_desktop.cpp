@@ -110,11 +110,6 @@ std::vector<Monitor> DisplayMonitors::monitors() {
   return list;
 }
 
-OpResult ShellEvents::emit(std::string_view event, const Json& payload) {
-  shell_.broadcast(event, payload);
-  return OpResult::success();
-}
-
 ShellExit::~ShellExit() {
   if (source_) g_source_remove(source_);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The GTK side of the desktop services the tray logic works with: the two windows, the monitors,
-// events to every page and the end of the process.
+// and the end of the process (events go out through the shell itself).
 
 #include <map>
 #include <memory>
@@ -48,15 +48,6 @@ class TrayWindows : public WindowDirectory {
 class DisplayMonitors : public MonitorList {
  public:
   std::vector<Monitor> monitors() override;
-};
-
-class ShellEvents : public EventEmitter {
- public:
-  explicit ShellEvents(DesktopShell& shell) : shell_(shell) {}
-  OpResult emit(std::string_view event, const Json& payload) override;
-
- private:
-  DesktopShell& shell_;
 };
 
 // Hides the windows at once and ends the event loop a moment later, so that the reply of the

@@ -23,7 +23,6 @@ class TrayHost {
   DesktopShell& shell_;
   TrayWindows windows_;
   DisplayMonitors monitors_;
-  ShellEvents events_;
   ShellExit exit_;
   TrayController controller_;
   std::unique_ptr<TrayIcon> icon_;

@@ -19,7 +19,8 @@ void register_shell_operations(CommandRegistry& operations, ShellPlatform platfo
     return size;
   };
   operations.add("emit", [&events = platform.events](const Json& args) {
-    events.broadcast(args.at("event").get<std::string>(), args.value("payload", Json(nullptr)));
+    OpResult sent = events.emit(args.at("event").get<std::string>(), args.value("payload", Json(nullptr)));
+    if (!sent.ok()) throw CommandError(sent.error());
     return Json(nullptr);
   });
   operations.add("window_label", [](const Json& args) { return args.at("window"); });

@@ -9,13 +9,13 @@ namespace velmora {
 // registry the operations are added to.
 struct ShellPlatform {
   ShellWindowDirectory& windows;
-  EventBroadcast& events;
+  EventEmitter& events;
   ExternalBrowser& browser;
 };
 
 // Adds the built-in shell operations to `operations`. Each takes the calling window's label as
 // args["window"] (see parse_shell_message) and answers null unless said otherwise:
-// - emit {event, payload?}: delivers the event to every window;
+// - emit {event, payload?}: delivers the event to every window; fails with the emitter's text;
 // - window_label: answers the label;
 // - window_set_size {width, height}: the tray panel keeps its fixed width;
 // - window_set_min_size {size: {width, height} | null}: null removes the minimum;

@@ -8,11 +8,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/window_table.hpp"
 #include "command_registry.hpp"
 
 namespace velmora {
+
+// The outcome of an operation that can fail, with the platform's own failure text.
+class [[nodiscard]] OpResult {
+ public:
+  static OpResult success() { return OpResult{}; }
+  static OpResult failure(std::string message) { return OpResult{std::move(message)}; }
+
+  bool ok() const { return !error_; }
+  // Only meaningful when !ok().
+  const std::string& error() const { return *error_; }
+
+ private:
+  OpResult() = default;
+  explicit OpResult(std::string message) : error_(std::move(message)) {}
+  std::optional<std::string> error_;
+};
 
 // One of the application's web windows, as the page's window operations see it. Called on the
 // event-loop thread.
@@ -40,12 +57,12 @@ class ShellWindowDirectory {
   virtual ShellWindow* find_window(std::string_view label) = 0;
 };
 
-class EventBroadcast {
+class EventEmitter {
  public:
-  virtual ~EventBroadcast() = default;
-  // Delivers `event` with `payload` (null for none) to the listeners of every window. Called on
+  virtual ~EventEmitter() = default;
+  // Deliver `event` with `payload` (null for none) to the listeners of every window. Called on
   // the event-loop thread.
-  virtual void broadcast(std::string_view event, const Json& payload) = 0;
+  virtual OpResult emit(std::string_view event, const Json& payload) = 0;
 };
 
 class ExternalBrowser {
@@ -56,7 +73,7 @@ class ExternalBrowser {
 };
 
 // The shell as services added to it after start see it (see app/host_services.hpp).
-class ShellHost : public EventBroadcast {
+class ShellHost : public EventEmitter {
  public:
   // The shell operations the pages call; each receives the calling window's label as
   // args["window"].

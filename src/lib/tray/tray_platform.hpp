@@ -6,7 +6,8 @@
 //
 // Coordinates are physical pixels unless a name says "logical". Operations that can fail return
 // an `OpResult` carrying the platform's own failure text, because some commands hand that text
-// to the page unchanged; readings that can fail return an empty optional.
+// to the page unchanged; readings that can fail return an empty optional. Events go out through
+// the shell's `EventEmitter` (shell/shell_platform.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@
 
 #include "app/window_table.hpp"
 #include "command_registry.hpp"
+#include "shell/shell_platform.hpp"
 
 namespace velmora {
 
@@ -38,21 +40,6 @@ inline constexpr std::string_view kTrayQuitItem = "tray-quit";
 inline constexpr TrayMenuItem kTrayMenuItems[] = {
     {kTrayShowMainItem, "打开主窗口"},
     {kTrayQuitItem, "退出澜刻"},
-};
-
-class [[nodiscard]] OpResult {
- public:
-  static OpResult success() { return OpResult{}; }
-  static OpResult failure(std::string message) { return OpResult{std::move(message)}; }
-
-  bool ok() const { return !error_; }
-  // Only meaningful when !ok().
-  const std::string& error() const { return *error_; }
-
- private:
-  OpResult() = default;
-  explicit OpResult(std::string message) : error_(std::move(message)) {}
-  std::optional<std::string> error_;
 };
 
 struct PhysicalPoint {
@@ -136,13 +123,6 @@ class TrayIcon {
   virtual OpResult set_image(std::span<const std::uint8_t> png) = 0;
   // The text shown beside the icon where the tray supports it; empty optional removes it.
   virtual OpResult set_title(const std::optional<std::string>& title) = 0;
-};
-
-class EventEmitter {
- public:
-  virtual ~EventEmitter() = default;
-  // Deliver `event` with `payload` (null for none) to the listeners of every window.
-  virtual OpResult emit(std::string_view event, const Json& payload) = 0;
 };
 
 class AppExit {
