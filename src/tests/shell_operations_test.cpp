@@ -65,10 +65,11 @@ class ShellFixture : public ::testing::Test,
   // "ERROR:<message>".
   Json post(const std::string& message, std::string_view window = kMainWindowLabel) {
     Json result = "NO REPLY";
-    dispatch_page_message(PageMessage{PageChannel::shell, "velmora://app/index.html", window, message}, commands,
-                          operations, [&](CommandReply reply) {
-                            result = reply.ok ? reply.value : Json("ERROR:" + reply.error);
-                          });
+    dispatch_page_message(
+        PageMessage{PageChannel::shell, "velmora://app/index.html", window, message}, commands,
+        operations, [&](CommandReply reply) {
+          result = reply.ok ? reply.value : Json("ERROR:" + reply.error);
+        });
     return result;
   }
 
@@ -136,7 +137,8 @@ TEST(PageMessageTest, RefusesOtherPagesAndMalformedMessagesThenRoutesByChannel) 
   const std::string untrusted = std::string("ERROR:") + kUntrustedPageError;
   const std::string malformed = kMalformed;
   const PageMessageCase cases[] = {
-      {PageChannel::command, "velmora://app/index.html", R"({"cmd":"echo","args":{"a":1}})", R"({"a":1})"},
+      {PageChannel::command, "velmora://app/index.html", R"({"cmd":"echo","args":{"a":1}})",
+       R"({"a":1})"},
       {PageChannel::shell, "velmora://app/index.html?window=tray", R"({"op":"echo","a":1})",
        R"("shell {\"a\":1,\"window\":\"main\"}")"},
       // Each channel keeps to its own registry.
@@ -145,7 +147,8 @@ TEST(PageMessageTest, RefusesOtherPagesAndMalformedMessagesThenRoutesByChannel) 
       {PageChannel::command, "velmora://app/index.html", std::nullopt, malformed.c_str()},
       {PageChannel::shell, "velmora://app/index.html", std::nullopt, malformed.c_str()},
       {PageChannel::shell, "velmora://app/index.html", "[]", malformed.c_str()},
-      {PageChannel::shell, "velmora://app/index.html", R"({"op":"nothing"})", "\"ERROR:未知命令: nothing\""},
+      {PageChannel::shell, "velmora://app/index.html", R"({"op":"nothing"})",
+       "\"ERROR:未知命令: nothing\""},
       // The page's origin is checked first, whatever it sent.
       {PageChannel::command, "https://example.com/", R"({"cmd":"echo"})", untrusted.c_str()},
       {PageChannel::shell, "https://example.com/", R"({"op":"echo"})", untrusted.c_str()},
@@ -155,9 +158,10 @@ TEST(PageMessageTest, RefusesOtherPagesAndMalformedMessagesThenRoutesByChannel) 
   for (const PageMessageCase& c : cases) {
     Json answer = "NO REPLY";
     int replies = 0;
-    std::optional<std::string_view> text = c.text ? std::optional<std::string_view>(*c.text) : std::nullopt;
-    dispatch_page_message(PageMessage{c.channel, c.page_url, kMainWindowLabel, text}, commands, operations,
-                          [&](CommandReply reply) {
+    std::optional<std::string_view> text =
+        c.text ? std::optional<std::string_view>(*c.text) : std::nullopt;
+    dispatch_page_message(PageMessage{c.channel, c.page_url, kMainWindowLabel, text}, commands,
+                          operations, [&](CommandReply reply) {
                             ++replies;
                             answer = reply.ok ? reply.value : Json("ERROR:" + reply.error);
                           });
@@ -257,8 +261,8 @@ TEST_F(ShellOperationsTest, WindowLabelAnswersTheCallingWindow) {
 
 TEST_F(ShellOperationsTest, WindowOperationsFailForAnUnknownWindow) {
   for (const char* message : {R"({"op":"window_set_size","width":0,"height":0})",
-                              R"({"op":"window_set_min_size","size":null})", R"({"op":"window_center"})",
-                              R"({"op":"window_start_dragging"})"}) {
+                              R"({"op":"window_set_min_size","size":null})",
+                              R"({"op":"window_center"})", R"({"op":"window_start_dragging"})"}) {
     EXPECT_EQ(post(message, "other"), "ERROR:窗口不存在") << message;
   }
   EXPECT_TRUE(log.empty());
@@ -270,8 +274,8 @@ TEST_F(ShellOperationsTest, SetSizeChecksTheSizeAndKeepsThePanelWidth) {
   EXPECT_EQ(post(R"({"op":"window_set_size","width":500,"height":250})", kTrayPanelLabel), nullptr);
   EXPECT_EQ(log, (Log{"main.size 900x600", "tray-panel.size 320x250"}));
   log.clear();
-  for (const char* size : {R"("width":0,"height":600)", R"("width":900,"height":0)", R"("width":-1,"height":600)",
-                           R"("width":900,"height":-5)"}) {
+  for (const char* size : {R"("width":0,"height":600)", R"("width":900,"height":0)",
+                           R"("width":-1,"height":600)", R"("width":900,"height":-5)"}) {
     std::string message = std::string(R"({"op":"window_set_size",)") + size + "}";
     EXPECT_EQ(post(message), "ERROR:窗口尺寸无效") << message;
     EXPECT_EQ(post(message, kTrayPanelLabel), "ERROR:窗口尺寸无效") << message;
@@ -288,13 +292,17 @@ TEST_F(ShellOperationsTest, SetMinSizeTakesASizeOrNull) {
   EXPECT_EQ(post(R"({"op":"window_set_min_size","size":null})"), nullptr);
   EXPECT_EQ(post(R"({"op":"window_set_min_size"})"), nullptr);
   // The panel's width is not forced here.
-  EXPECT_EQ(post(R"({"op":"window_set_min_size","size":{"width":200,"height":100}})", kTrayPanelLabel), nullptr);
+  EXPECT_EQ(
+      post(R"({"op":"window_set_min_size","size":{"width":200,"height":100}})", kTrayPanelLabel),
+      nullptr);
   EXPECT_EQ(log, (Log{"main.min_size 800x500", "main.min_size none", "main.min_size none",
                       "tray-panel.min_size 200x100"}));
   log.clear();
-  EXPECT_EQ(post(R"({"op":"window_set_min_size","size":{"width":0,"height":500}})"), "ERROR:窗口尺寸无效");
-  EXPECT_TRUE(post(R"({"op":"window_set_min_size","size":{"width":800}})").get<std::string>().starts_with(
-      "ERROR:命令参数无效: "));
+  EXPECT_EQ(post(R"({"op":"window_set_min_size","size":{"width":0,"height":500}})"),
+            "ERROR:窗口尺寸无效");
+  EXPECT_TRUE(post(R"({"op":"window_set_min_size","size":{"width":800}})")
+                  .get<std::string>()
+                  .starts_with("ERROR:命令参数无效: "));
   EXPECT_TRUE(log.empty());
 }
 
@@ -307,10 +315,12 @@ TEST_F(ShellOperationsTest, CentreAndDraggingActOnTheCallingWindow) {
 }
 
 TEST_F(ShellOperationsTest, EmitSendsTheEventWithItsPayloadToEveryWindow) {
-  EXPECT_EQ(post(R"({"op":"emit","event":"e2e-ping","payload":{"n":1}})", kTrayPanelLabel), nullptr);
+  EXPECT_EQ(post(R"({"op":"emit","event":"e2e-ping","payload":{"n":1}})", kTrayPanelLabel),
+            nullptr);
   EXPECT_EQ(post(R"({"op":"emit","event":"bare"})"), nullptr);
   EXPECT_TRUE(post(R"({"op":"emit"})").get<std::string>().starts_with("ERROR:命令参数无效: "));
-  EXPECT_TRUE(post(R"({"op":"emit","event":7})").get<std::string>().starts_with("ERROR:命令参数无效: "));
+  EXPECT_TRUE(
+      post(R"({"op":"emit","event":7})").get<std::string>().starts_with("ERROR:命令参数无效: "));
   EXPECT_EQ(log, (Log{R"(emit e2e-ping {"n":1})", "emit bare null"}));
   emit_failure = "no listeners";
   EXPECT_EQ(post(R"({"op":"emit","event":"e"})"), "ERROR:no listeners");
@@ -319,21 +329,25 @@ TEST_F(ShellOperationsTest, EmitSendsTheEventWithItsPayloadToEveryWindow) {
 TEST_F(ShellOperationsTest, OpenExternalOpensWebAndMailLinksOnly) {
   EXPECT_EQ(post(R"({"op":"open_external","url":"https://example.com/a?b=1"})"), nullptr);
   EXPECT_EQ(post(R"({"op":"open_external","url":"mailto:someone@example.com"})"), nullptr);
-  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "velmora://app/index.html", ""}) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "velmora://app/index.html", ""}) {
     Json message = {{"op", "open_external"}, {"url", url}};
     EXPECT_EQ(post(message.dump()), "ERROR:只能打开 http、https 或邮件链接") << url;
   }
-  EXPECT_TRUE(post(R"({"op":"open_external"})").get<std::string>().starts_with("ERROR:命令参数无效: "));
+  EXPECT_TRUE(
+      post(R"({"op":"open_external"})").get<std::string>().starts_with("ERROR:命令参数无效: "));
   EXPECT_EQ(log, (Log{"open https://example.com/a?b=1", "open mailto:someone@example.com"}));
 }
 
 // ---- the event script ----
 
 TEST(EventScriptTest, CallsThePageDispatcherWithTheEventAndPayload) {
-  EXPECT_EQ(event_script("tray-panel-shown", nullptr),
-            R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"tray-panel-shown","payload":null}))");
-  EXPECT_EQ(event_script("e", Json{{"n", 1}, {"list", {1, "two"}}}),
-            R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"e","payload":{"n":1,"list":[1,"two"]}}))");
+  EXPECT_EQ(
+      event_script("tray-panel-shown", nullptr),
+      R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"tray-panel-shown","payload":null}))");
+  EXPECT_EQ(
+      event_script("e", Json{{"n", 1}, {"list", {1, "two"}}}),
+      R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"e","payload":{"n":1,"list":[1,"two"]}}))");
 }
 
 TEST(EventScriptTest, PayloadTextIsJsonEscapedAndNothingMore) {
@@ -350,11 +364,13 @@ TEST(EventScriptTest, PayloadTextIsJsonEscapedAndNothingMore) {
   };
   for (const auto& [payload, json] : cases) {
     EXPECT_EQ(event_script("e", payload),
-              R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"e","payload":)" + json + "})")
+              R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"e","payload":)" +
+                  json + "})")
         << payload.dump(-1, ' ', false, Json::error_handler_t::replace);
   }
-  EXPECT_EQ(event_script(R"(a"b)", nullptr),
-            R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"a\"b","payload":null}))");
+  EXPECT_EQ(
+      event_script(R"(a"b)", nullptr),
+      R"(window.__velmoraHost&&window.__velmoraHost.dispatch({"event":"a\"b","payload":null}))");
 }
 
 }  // namespace

@@ -24,8 +24,6 @@ constexpr ChannelName kChannels[] = {{"velmoraCommand", PageChannel::command}, {
 constexpr guint kAfterLoadMs = 200;
 constexpr guint kFirstPaintFallbackMs = 3000;
 
-std::string page_url(const WindowConfig& config) { return own_page_url(config.page); }
-
 // WebKit answers null for "no address".
 std::string_view uri_text(const char* uri) { return uri ? uri : ""; }
 
@@ -149,11 +147,11 @@ void DesktopShell::create_windows() {
     windows_.push_back(std::make_unique<WebWindow>(config, view));
     if (!main_view) {
       main_view = view;
-      webkit_web_view_load_uri(view, page_url(config).c_str());
+      webkit_web_view_load_uri(view, own_page_url(config.page).c_str());
     } else {
       // The views share one web process: a hidden window's page loading at the same time
       // would hold back the first screen the user is waiting for.
-      after_first_paint([view, url = page_url(config)] { webkit_web_view_load_uri(view, url.c_str()); });
+      after_first_paint([view, url = own_page_url(config.page)] { webkit_web_view_load_uri(view, url.c_str()); });
     }
   }
   g_signal_connect(main_window().view(), "load-changed", G_CALLBACK(on_main_load_changed), this);

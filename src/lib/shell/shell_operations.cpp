@@ -19,7 +19,8 @@ void register_shell_operations(CommandRegistry& operations, ShellPlatform platfo
     return size;
   };
   operations.add("emit", [&events = platform.events](const Json& args) {
-    OpResult sent = events.emit(args.at("event").get<std::string>(), args.value("payload", Json(nullptr)));
+    OpResult sent =
+        events.emit(args.at("event").get<std::string>(), args.value("payload", Json(nullptr)));
     if (!sent.ok()) throw CommandError(sent.error());
     return Json(nullptr);
   });
@@ -34,14 +35,16 @@ void register_shell_operations(CommandRegistry& operations, ShellPlatform platfo
   });
   operations.add("window_set_min_size", [=](const Json& args) {
     const Json& size = args.value("size", Json(nullptr));
-    window_of(args).set_min_size(size.is_null() ? std::nullopt : std::optional<LogicalSize>(size_of(size)));
+    window_of(args).set_min_size(size.is_null() ? std::nullopt
+                                                : std::optional<LogicalSize>(size_of(size)));
     return Json(nullptr);
   });
   operations.add("window_center", [=](const Json& args) {
     window_of(args).centre();
     return Json(nullptr);
   });
-  operations.add("window_start_dragging", [=](const Json& args) { return Json(window_of(args).start_dragging()); });
+  operations.add("window_start_dragging",
+                 [=](const Json& args) { return Json(window_of(args).start_dragging()); });
   operations.add("open_external", [&browser = platform.browser](const Json& args) {
     std::string url = args.at("url").get<std::string>();
     if (!is_external_link(url)) throw CommandError("只能打开 http、https 或邮件链接");

@@ -49,13 +49,17 @@ class ShellWindow {
   virtual bool start_dragging() = 0;
 };
 
-// Looks the web windows up by label. The pointer is not owned and stays valid for the life of
-// the backend; null when no window has that label.
-class ShellWindowDirectory {
+// Looks windows up by label (`kMainWindowLabel`, `kTrayPanelLabel`), each port with its own view
+// of a window. The pointer is not owned and stays valid for the life of the backend; null when
+// no window has that label.
+template <typename Window>
+class WindowLookup {
  public:
-  virtual ~ShellWindowDirectory() = default;
-  virtual ShellWindow* find_window(std::string_view label) = 0;
+  virtual ~WindowLookup() = default;
+  virtual Window* find_window(std::string_view label) = 0;
 };
+
+using ShellWindowDirectory = WindowLookup<ShellWindow>;
 
 class EventEmitter {
  public:

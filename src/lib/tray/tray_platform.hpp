@@ -98,13 +98,7 @@ class WindowHandle {
   virtual std::optional<PhysicalSize> outer_size() = 0;
 };
 
-// Looks windows up by label ("main", "tray-panel"). The pointer is not owned and stays valid
-// for the life of the backend; null when no window has that label.
-class WindowDirectory {
- public:
-  virtual ~WindowDirectory() = default;
-  virtual WindowHandle* find_window(std::string_view label) = 0;
-};
+using WindowDirectory = WindowLookup<WindowHandle>;
 
 class MonitorList {
  public:
