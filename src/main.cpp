@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "app/app_identity.hpp"
+#include "app/host_services.hpp"
 #include "assets/asset_bundle.hpp"
 #include "gtk/desktop_shell.hpp"
-#include "gtk/host_services.hpp"
 #include "gtk/tray_host.hpp"
 #include "relay/service_base.hpp"
 #include "storage/local_store.hpp"
@@ -56,7 +56,7 @@ int run(int argc, char** argv) {
   gtk::DesktopShell shell(options, commands, embedded_assets());
   gtk::TrayHost tray(shell, commands);
   // Declared after the shell so its worker threads finish before the windows go away.
-  gtk::HostServices services(resolve_service_base(app_data_dir()), std::move(image));
+  HostServices services(resolve_service_base(app_data_dir()), std::move(image));
   services.register_commands(commands);
   services.register_shell_operations(shell);
   return shell.run();

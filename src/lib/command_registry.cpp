@@ -3,11 +3,6 @@
 #include "json/json_text.hpp"
 
 namespace velmora {
-namespace {
-
-constexpr const char* kMalformedMessage = "命令格式无效";
-
-}  // namespace
 
 void CommandRegistry::add(const std::string& name, SyncCommand command) {
   commands_[name] = [command = std::move(command)](const Json& args, ReplyFn reply) {

@@ -19,6 +19,9 @@ class CommandError : public std::runtime_error {
   explicit CommandError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The answer to a page message that is not the JSON object its channel expects.
+inline constexpr const char* kMalformedMessage = "命令格式无效";
+
 struct CommandReply {
   bool ok = true;
   Json value;         // the result when ok

@@ -28,14 +28,17 @@ struct WindowConfig {
   bool centred;
 };
 
-inline constexpr std::string_view kMainWindow = "main";
-inline constexpr std::string_view kTrayPanelWindow = "tray-panel";
+// The windows' labels, shared by the core and every backend.
+inline constexpr std::string_view kMainWindowLabel = "main";
+inline constexpr std::string_view kTrayPanelLabel = "tray-panel";
+// The panel keeps this width whatever its page asks for; its height is the page's choice.
+inline constexpr int kTrayPanelLogicalWidth = 320;
 
 inline constexpr std::array<WindowConfig, 2> kWindowTable{{
-    {kMainWindow, "index.html", "澜刻", {1280, 820}, LogicalSize{1080, 720},
+    {kMainWindowLabel, "index.html", "澜刻", {1280, 820}, LogicalSize{1080, 720},
      /*resizable=*/true, /*decorated=*/true, /*transparent=*/false, /*visible_at_start=*/true,
      /*focused_at_start=*/true, /*always_on_top=*/false, /*in_taskbar=*/true, /*centred=*/true},
-    {kTrayPanelWindow, "index.html?window=tray", "番茄钟", {320, 432}, std::nullopt,
+    {kTrayPanelLabel, "index.html?window=tray", "番茄钟", {kTrayPanelLogicalWidth, 432}, std::nullopt,
      /*resizable=*/false, /*decorated=*/false, /*transparent=*/true, /*visible_at_start=*/false,
      /*focused_at_start=*/false, /*always_on_top=*/true, /*in_taskbar=*/false, /*centred=*/false},
 }};

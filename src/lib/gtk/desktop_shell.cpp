@@ -9,35 +9,23 @@
 #include "app/app_identity.hpp"
 #include "gtk/asset_scheme.hpp"
 #include "gtk/main_loop.hpp"
-#include "tray/tray_platform.hpp"
+#include "shell/page_message.hpp"
+#include "shell/page_policy.hpp"
+#include "shell/shell_operations.hpp"
 
 namespace velmora::gtk {
 namespace {
 
-constexpr const char* kCommandChannel = "velmoraCommand";
-constexpr const char* kShellChannel = "velmoraShell";
+struct ChannelName {
+  const char* handler;  // the script message handler's name
+  PageChannel channel;
+};
+constexpr ChannelName kChannels[] = {{"velmoraCommand", PageChannel::command}, {"velmoraShell", PageChannel::shell}};
 constexpr guint kAfterLoadMs = 200;
 constexpr guint kFirstPaintFallbackMs = 3000;
 
-bool starts_with(const char* text, std::string_view prefix) {
-  return text && std::string_view(text).substr(0, prefix.size()) == prefix;
-}
-
-std::string own_page_prefix() { return std::string(kAppOrigin) + "/"; }
-
-std::string page_url(const WindowConfig& config) { return own_page_prefix() + std::string(config.page); }
-
-bool is_external_link(const char* uri) {
-  return starts_with(uri, "https://") || starts_with(uri, "http://") || starts_with(uri, "mailto:");
-}
-
-void open_in_system_browser(const char* uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    g_warning("cannot open %s: %s", uri, error ? error->message : "unknown error");
-    g_clear_error(&error);
-  }
-}
+// WebKit answers null for "no address".
+std::string_view uri_text(const char* uri) { return uri ? uri : ""; }
 
 // A reply that can be completed from any thread; it is delivered on the main loop, once.
 class PendingReply {
@@ -73,9 +61,17 @@ class PendingReply {
 
 }  // namespace
 
+void SystemBrowser::open(const std::string& url) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    g_warning("cannot open %s: %s", url.c_str(), error ? error->message : "unknown error");
+    g_clear_error(&error);
+  }
+}
+
 struct DesktopShell::Channel {
   DesktopShell* shell;
-  std::string name;
+  PageChannel channel;
   WebKitWebView* view;
   std::string label;
 };
@@ -106,7 +102,7 @@ DesktopShell::DesktopShell(ShellOptions options, const CommandRegistry& commands
   }
   webkit_feature_list_unref(features);
 
-  register_builtin_operations();
+  register_shell_operations(shell_operations_, ShellPlatform{*this, *this, browser_});
   create_windows();
 }
 
@@ -117,10 +113,10 @@ DesktopShell::~DesktopShell() {
 
 WebKitWebView* DesktopShell::create_view(const WindowConfig& config, WebKitWebView* related) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const char* name : {kCommandChannel, kShellChannel}) {
-    auto channel = std::make_unique<Channel>(Channel{this, name, nullptr, std::string(config.label)});
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, name, nullptr);
-    std::string signal = std::string("script-message-with-reply-received::") + name;
+  for (const ChannelName& name : kChannels) {
+    auto channel = std::make_unique<Channel>(Channel{this, name.channel, nullptr, std::string(config.label)});
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, name.handler, nullptr);
+    std::string signal = std::string("script-message-with-reply-received::") + name.handler;
     g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), channel.get());
     channels_.push_back(std::move(channel));
   }
@@ -151,11 +147,11 @@ void DesktopShell::create_windows() {
     windows_.push_back(std::make_unique<WebWindow>(config, view));
     if (!main_view) {
       main_view = view;
-      webkit_web_view_load_uri(view, page_url(config).c_str());
+      webkit_web_view_load_uri(view, own_page_url(config.page).c_str());
     } else {
       // The views share one web process: a hidden window's page loading at the same time
       // would hold back the first screen the user is waiting for.
-      after_first_paint([view, url = page_url(config)] { webkit_web_view_load_uri(view, url.c_str()); });
+      after_first_paint([view, url = own_page_url(config.page)] { webkit_web_view_load_uri(view, url.c_str()); });
     }
   }
   g_signal_connect(main_window().view(), "load-changed", G_CALLBACK(on_main_load_changed), this);
@@ -178,17 +174,16 @@ WebWindow* DesktopShell::window(std::string_view label) const {
   return nullptr;
 }
 
-void DesktopShell::broadcast(std::string_view event, const Json& payload) {
-  Json message = Json::object();
-  message["event"] = event;
-  message["payload"] = payload;
-  std::string script = "window.__velmoraHost&&window.__velmoraHost.dispatch(" +
-                       message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+OpResult DesktopShell::emit(std::string_view event, const Json& payload) {
+  std::string script = event_script(event, payload);
   for (const auto& window : windows_) {
     webkit_web_view_evaluate_javascript(window->view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
   }
+  return OpResult::success();
 }
+
+void DesktopShell::post(std::function<void()> task) { run_on_main_loop(std::move(task)); }
 
 void DesktopShell::after_first_paint(std::function<void()> task) {
   if (first_paint_done_) {
@@ -237,51 +232,32 @@ void DesktopShell::handle_message(Channel& channel, JSCValue* value, WebKitScrip
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   ReplyFn answer = [pending](CommandReply result) { PendingReply::deliver_later(pending, std::move(result)); };
 
-  // Only our own pages may use the host; a page from anywhere else gets nothing.
-  if (!starts_with(webkit_web_view_get_uri(channel.view), own_page_prefix())) {
-    answer(CommandReply::failure("拒绝访问: 页面来源不受信任"));
-    return;
-  }
-  if (!jsc_value_is_string(value)) {
-    answer(CommandReply::failure("命令格式无效"));
-    return;
-  }
-  GCharPtr text(jsc_value_to_string(value));
-  if (channel.name == kCommandChannel) {
-    // A snapshot's document passes through as text: only the small rest of the message is built.
-    commands_.dispatch_message(text.get(), answer);
-    return;
-  }
-  Json message = Json::parse(text.get(), nullptr, false);
-  if (!message.is_object()) {
-    answer(CommandReply::failure("命令格式无效"));
-    return;
-  }
-  auto op = message.find("op");
-  if (op == message.end() || !op->is_string()) {
-    answer(CommandReply::failure("命令格式无效"));
-    return;
-  }
-  std::string name = op->get<std::string>();
-  message.erase("op");
-  message["window"] = channel.label;
-  shell_operations_.dispatch(name, message, answer);
+  GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+  PageMessage message{channel.channel, uri_text(webkit_web_view_get_uri(channel.view)), channel.label,
+                      text ? std::optional<std::string_view>(text.get()) : std::nullopt};
+  dispatch_page_message(message, commands_, shell_operations_, std::move(answer));
 }
 
 gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer) {
+                                        gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && starts_with(uri, own_page_prefix())) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
+  std::string_view uri = uri_text(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  NavigationKind kind = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ? NavigationKind::navigation
+                                                                               : NavigationKind::new_window;
+  switch (decide_navigation(uri, kind, webkit_navigation_action_is_user_gesture(action))) {
+    case NavigationVerdict::allow:
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    case NavigationVerdict::open_external:
+      static_cast<DesktopShell*>(data)->browser_.open(std::string(uri));
+      break;
+    case NavigationVerdict::ignore:
+      break;
   }
-  // Links to the outside open in the user's browser, and only when the user asked for it.
-  if (is_external_link(uri) && webkit_navigation_action_is_user_gesture(action)) open_in_system_browser(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -315,50 +291,6 @@ void DesktopShell::on_automation_started(WebKitWebContext*, WebKitAutomationSess
 WebKitWebView* DesktopShell::on_automation_create_view(WebKitAutomationSession*, gpointer data) {
   auto* shell = static_cast<DesktopShell*>(data);
   return shell->main_window().view();
-}
-
-void DesktopShell::register_builtin_operations() {
-  auto window_of = [this](const Json& args) -> WebWindow& {
-    WebWindow* found = window(args.at("window").get<std::string>());
-    if (!found) throw CommandError("窗口不存在");
-    return *found;
-  };
-  auto size_of = [](const Json& value) {
-    LogicalSize size{value.at("width").get<int>(), value.at("height").get<int>()};
-    if (size.width <= 0 || size.height <= 0) throw CommandError("窗口尺寸无效");
-    return size;
-  };
-  shell_operations_.add("emit", [this](const Json& args) {
-    broadcast(args.at("event").get<std::string>(), args.value("payload", Json(nullptr)));
-    return Json(nullptr);
-  });
-  shell_operations_.add("window_label", [](const Json& args) { return args.at("window"); });
-  shell_operations_.add("window_set_size", [=](const Json& args) {
-    WebWindow& target = window_of(args);
-    LogicalSize size = size_of(args);
-    // The tray panel chooses its height; its width is fixed.
-    if (target.label() == kTrayPanelWindow) size.width = kTrayPanelLogicalWidth;
-    target.set_size(size);
-    return Json(nullptr);
-  });
-  shell_operations_.add("window_set_min_size", [=](const Json& args) {
-    const Json& size = args.value("size", Json(nullptr));
-    window_of(args).set_min_size(size.is_null() ? std::nullopt : std::optional<LogicalSize>(size_of(size)));
-    return Json(nullptr);
-  });
-  shell_operations_.add("window_center", [=](const Json& args) {
-    window_of(args).centre();
-    return Json(nullptr);
-  });
-  shell_operations_.add("window_start_dragging", [=](const Json& args) {
-    return Json(window_of(args).start_dragging());
-  });
-  shell_operations_.add("open_external", [](const Json& args) {
-    std::string url = args.at("url").get<std::string>();
-    if (!is_external_link(url.c_str())) throw CommandError("只能打开 http、https 或邮件链接");
-    open_in_system_browser(url.c_str());
-    return Json(nullptr);
-  });
 }
 
 }  // namespace velmora::gtk

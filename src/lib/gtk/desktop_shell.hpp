@@ -12,6 +12,7 @@
 #include "command_registry.hpp"
 #include "gtk/gobject_ptr.hpp"
 #include "gtk/web_window.hpp"
+#include "shell/shell_platform.hpp"
 
 namespace velmora::gtk {
 
@@ -22,28 +23,34 @@ struct ShellOptions {
   std::string cache_dir;
 };
 
+// Opens links with the desktop's default handler (g_app_info_launch_default_for_uri).
+class SystemBrowser : public ExternalBrowser {
+ public:
+  void open(const std::string& url) override;
+};
+
 // The two windows, their shared web context and the page <-> host channels.
 //
-// Pages reach the host through two script message handlers with replies: "velmoraCommand"
-// carries the application commands ({cmd, args}), "velmoraShell" the shell's own operations
-// ({op, ...}); both answer with JSON text or reject with the error text. The host reaches the
-// pages by calling the dispatcher the UI runtime installs (window.__velmoraHost.dispatch).
-class DesktopShell {
+// Pages reach the host through two script message handlers with replies: "velmoraCommand" for
+// the command channel, "velmoraShell" for the shell channel (see shell/page_message.hpp); both
+// answer with JSON text or reject with the error text. The rules live in the core: this class
+// turns WebKit's signals into calls of it and lends it the windows.
+class DesktopShell : public ShellHost, public ShellWindowDirectory {
  public:
   DesktopShell(ShellOptions options, const CommandRegistry& commands, const AssetBundle& assets);
   DesktopShell(const DesktopShell&) = delete;
   DesktopShell& operator=(const DesktopShell&) = delete;
-  ~DesktopShell();
+  ~DesktopShell() override;
 
-  // Shell operations receive the calling window's label as args["window"].
-  CommandRegistry& shell_operations() { return shell_operations_; }
+  CommandRegistry& shell_operations() override { return shell_operations_; }
+  // Runs the event script in every window; never fails.
+  OpResult emit(std::string_view event, const Json& payload) override;
+  void post(std::function<void()> task) override;
 
   WebWindow* window(std::string_view label) const;
+  ShellWindow* find_window(std::string_view label) override { return window(label); }
   WebWindow& main_window() const { return *windows_.front(); }
   WebWindow& tray_panel() const { return *windows_.back(); }
-
-  // Delivers an event to every window's listeners.
-  void broadcast(std::string_view event, const Json& payload);
 
   // Called when the panel loses focus; by default it only hides the panel.
   void set_panel_focus_lost_handler(std::function<void()> handler) { panel_focus_lost_ = std::move(handler); }
@@ -61,7 +68,6 @@ class DesktopShell {
   struct Channel;
   void create_windows();
   WebKitWebView* create_view(const WindowConfig& config, WebKitWebView* related);
-  void register_builtin_operations();
   void handle_message(Channel& channel, JSCValue* value, WebKitScriptMessageReply* reply);
 
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
@@ -76,6 +82,7 @@ class DesktopShell {
   ShellOptions options_;
   const CommandRegistry& commands_;
   CommandRegistry shell_operations_;
+  SystemBrowser browser_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitSettings> settings_;
   std::vector<std::unique_ptr<WebWindow>> windows_;

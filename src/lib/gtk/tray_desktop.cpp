@@ -81,7 +81,7 @@ std::optional<PhysicalSize> TrayWindow::outer_size() {
   return PhysicalSize{width * scale, height * scale};
 }
 
-WindowHandle* ShellWindows::find_window(std::string_view label) {
+WindowHandle* TrayWindows::find_window(std::string_view label) {
   if (auto found = handles_.find(label); found != handles_.end()) return found->second.get();
   WebWindow* window = shell_.window(label);
   if (!window) return nullptr;
@@ -108,11 +108,6 @@ std::vector<Monitor> DisplayMonitors::monitors() {
     list.push_back({physical(area), physical(work)});
   }
   return list;
-}
-
-OpResult ShellEvents::emit(std::string_view event, const Json& payload) {
-  shell_.broadcast(event, payload);
-  return OpResult::success();
 }
 
 ShellExit::~ShellExit() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The GTK side of the desktop services the tray logic works with: the two windows, the monitors,
-// events to every page and the end of the process.
+// and the end of the process (events go out through the shell itself).
 
 #include <map>
 #include <memory>
@@ -34,9 +34,9 @@ class TrayWindow : public WindowHandle {
   WebWindow& window_;
 };
 
-class ShellWindows : public WindowDirectory {
+class TrayWindows : public WindowDirectory {
  public:
-  explicit ShellWindows(DesktopShell& shell) : shell_(shell) {}
+  explicit TrayWindows(DesktopShell& shell) : shell_(shell) {}
   WindowHandle* find_window(std::string_view label) override;
 
  private:
@@ -48,15 +48,6 @@ class ShellWindows : public WindowDirectory {
 class DisplayMonitors : public MonitorList {
  public:
   std::vector<Monitor> monitors() override;
-};
-
-class ShellEvents : public EventEmitter {
- public:
-  explicit ShellEvents(DesktopShell& shell) : shell_(shell) {}
-  OpResult emit(std::string_view event, const Json& payload) override;
-
- private:
-  DesktopShell& shell_;
 };
 
 // Hides the windows at once and ends the event loop a moment later, so that the reply of the

@@ -10,9 +10,8 @@ namespace velmora::gtk {
 TrayHost::TrayHost(DesktopShell& shell, CommandRegistry& commands)
     : shell_(shell),
       windows_(shell),
-      events_(shell),
       exit_(shell),
-      controller_(TrayPlatform{windows_, monitors_, events_, exit_,
+      controller_(TrayPlatform{windows_, monitors_, shell, exit_,
                                [] { return std::int64_t{g_get_real_time() / 1000}; }}) {
   // Putting the icon on the tray costs the first screen a few hundred milliseconds when done
   // before it; nothing needs the icon that early.

@@ -21,9 +21,8 @@ class TrayHost {
 
  private:
   DesktopShell& shell_;
-  ShellWindows windows_;
+  TrayWindows windows_;
   DisplayMonitors monitors_;
-  ShellEvents events_;
   ShellExit exit_;
   TrayController controller_;
   std::unique_ptr<TrayIcon> icon_;

@@ -7,18 +7,19 @@
 #include <string>
 
 #include "app/window_table.hpp"
+#include "shell/shell_platform.hpp"
 
 namespace velmora::gtk {
 
 // One toplevel window holding one web view, created from a row of the window table.
 // The window lives as long as the process: closing only hides it.
-class WebWindow {
+class WebWindow : public ShellWindow {
  public:
   WebWindow(const WindowConfig& config, WebKitWebView* view);
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  const std::string& label() const { return label_; }
+  const std::string& label() const override { return label_; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
 
@@ -26,11 +27,10 @@ class WebWindow {
   void hide();
   bool visible() const;
 
-  void set_size(LogicalSize size);
-  void set_min_size(std::optional<LogicalSize> size);
-  void centre();
-  // Starts a native move with the mouse button that was pressed last inside the page.
-  bool start_dragging();
+  void set_size(LogicalSize size) override;
+  void set_min_size(std::optional<LogicalSize> size) override;
+  void centre() override;
+  bool start_dragging() override;
 
  private:
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);

@@ -6,7 +6,8 @@
 //
 // Coordinates are physical pixels unless a name says "logical". Operations that can fail return
 // an `OpResult` carrying the platform's own failure text, because some commands hand that text
-// to the page unchanged; readings that can fail return an empty optional.
+// to the page unchanged; readings that can fail return an empty optional. Events go out through
+// the shell's `EventEmitter` (shell/shell_platform.hpp).
 
 #include <cstdint>
 #include <optional>
@@ -16,19 +17,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/window_table.hpp"
 #include "command_registry.hpp"
+#include "shell/shell_platform.hpp"
 
 namespace velmora {
 
-// Names shared by the core and every backend.
-inline constexpr std::string_view kMainWindowLabel = "main";
-inline constexpr std::string_view kTrayPanelLabel = "tray-panel";
+// Names shared by the core and every backend (the window labels are in app/window_table.hpp).
 inline constexpr std::string_view kTrayIconId = "velmora-tray";
 inline constexpr std::string_view kTrayTooltip = "番茄钟";
 inline constexpr std::string_view kTrayPanelShownEvent = "tray-panel-shown";
 inline constexpr std::string_view kTrayNavigateEvent = "tray-navigate";
-// The panel keeps this width whatever its page asks for; its height is the page's choice.
-inline constexpr int kTrayPanelLogicalWidth = 320;
 
 // The context menu, in display order: plain enabled items, no separator, no shortcut. A backend
 // builds one item per entry and hands the id to `TrayController::activate_menu_item`.
@@ -41,21 +40,6 @@ inline constexpr std::string_view kTrayQuitItem = "tray-quit";
 inline constexpr TrayMenuItem kTrayMenuItems[] = {
     {kTrayShowMainItem, "打开主窗口"},
     {kTrayQuitItem, "退出澜刻"},
-};
-
-class [[nodiscard]] OpResult {
- public:
-  static OpResult success() { return OpResult{}; }
-  static OpResult failure(std::string message) { return OpResult{std::move(message)}; }
-
-  bool ok() const { return !error_; }
-  // Only meaningful when !ok().
-  const std::string& error() const { return *error_; }
-
- private:
-  OpResult() = default;
-  explicit OpResult(std::string message) : error_(std::move(message)) {}
-  std::optional<std::string> error_;
 };
 
 struct PhysicalPoint {
@@ -114,13 +98,7 @@ class WindowHandle {
   virtual std::optional<PhysicalSize> outer_size() = 0;
 };
 
-// Looks windows up by label ("main", "tray-panel"). The pointer is not owned and stays valid
-// for the life of the backend; null when no window has that label.
-class WindowDirectory {
- public:
-  virtual ~WindowDirectory() = default;
-  virtual WindowHandle* find_window(std::string_view label) = 0;
-};
+using WindowDirectory = WindowLookup<WindowHandle>;
 
 class MonitorList {
  public:
@@ -139,13 +117,6 @@ class TrayIcon {
   virtual OpResult set_image(std::span<const std::uint8_t> png) = 0;
   // The text shown beside the icon where the tray supports it; empty optional removes it.
   virtual OpResult set_title(const std::optional<std::string>& title) = 0;
-};
-
-class EventEmitter {
- public:
-  virtual ~EventEmitter() = default;
-  // Deliver `event` with `payload` (null for none) to the listeners of every window.
-  virtual OpResult emit(std::string_view event, const Json& payload) = 0;
 };
 
 class AppExit {

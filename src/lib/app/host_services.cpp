@@ -1,9 +1,8 @@
-#include "gtk/host_services.hpp"
+#include "app/host_services.hpp"
 
-#include "gtk/main_loop.hpp"
 #include "updater/shell_api.hpp"
 
-namespace velmora::gtk {
+namespace velmora {
 
 HostServices::HostServices(std::string api_base, updater::ProcessImage image)
     : api_base_(std::move(api_base)),
@@ -13,7 +12,7 @@ HostServices::HostServices(std::string api_base, updater::ProcessImage image)
 
 void HostServices::register_commands(CommandRegistry& commands) { register_api_request_command(commands, relay_); }
 
-void HostServices::register_shell_operations(DesktopShell& shell) {
+void HostServices::register_shell_operations(ShellHost& shell) {
   CommandRegistry& operations = shell.shell_operations();
   operations.add("app_config", [this](const Json&) {
     Json config = Json::object();
@@ -45,10 +44,10 @@ void HostServices::register_shell_operations(DesktopShell& shell) {
   operations.add_async("updater_download_and_install", off_loop([this, &shell](const Json& args) {
                          std::string channel = args.value("channel", std::string("updater-download"));
                          return updater::updater_download_and_install(updater_, args, [&shell, channel](const Json& event) {
-                           run_on_main_loop([&shell, channel, event] { shell.broadcast(channel, event); });
+                           shell.post([&shell, channel, event] { (void)shell.emit(channel, event); });
                          });
                        }));
   operations.add("process_relaunch", [this](const Json&) -> Json { updater::restart_process(image_); });
 }
 
-}  // namespace velmora::gtk
+}  // namespace velmora

@@ -4,17 +4,17 @@
 #include <string>
 
 #include "command_registry.hpp"
-#include "gtk/desktop_shell.hpp"
 #include "relay/api_request_command.hpp"
 #include "relay/worker_pool.hpp"
+#include "shell/shell_platform.hpp"
 #include "updater/install.hpp"
 #include "updater/updater.hpp"
 
-namespace velmora::gtk {
+namespace velmora {
 
 // The host's services that block on the network or the disk: the relay command and the
 // updater's shell operations. They run on worker threads; results and events go back to
-// the pages through the main loop.
+// the pages through the shell's event loop.
 class HostServices {
  public:
   HostServices(std::string api_base, updater::ProcessImage image);
@@ -24,7 +24,7 @@ class HostServices {
   // Before the shell exists: the commands the page may call.
   void register_commands(CommandRegistry& commands);
   // Once the windows exist: app_config, updater_* and process_relaunch.
-  void register_shell_operations(DesktopShell& shell);
+  void register_shell_operations(ShellHost& shell);
 
  private:
   std::string api_base_;
@@ -34,4 +34,4 @@ class HostServices {
   WorkerPool updater_worker_{1};  // one update at a time, in order
 };
 
-}  // namespace velmora::gtk
+}  // namespace velmora
