@@ -37,13 +37,6 @@ std::optional<std::size_t> CollectionLookup::find(std::string_view name) {
   return std::nullopt;
 }
 
-const SyncDomain* find_sync_domain(std::string_view name) {
-  for (const SyncDomain& domain : sync_domains()) {
-    if (domain.name == name) return &domain;
-  }
-  return nullptr;
-}
-
 bool is_sync_collection(std::string_view key) {
   const auto& keys = all_collections();
   return std::find(keys.begin(), keys.end(), key) != keys.end();

@@ -31,7 +31,6 @@ class CollectionLookup {
 
 // The download domains of the sync contract, in its order.
 const std::vector<SyncDomain>& sync_domains();
-const SyncDomain* find_sync_domain(std::string_view name);
 // One of the collections of the sync document (the contract's "collections").
 bool is_sync_collection(std::string_view key);
 
