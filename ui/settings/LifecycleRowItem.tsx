@@ -13,8 +13,13 @@ export function LifecycleRowItem({ row, now, children }: { row: LifecycleRow; no
         <div className="lifecycle-row-name">{row.name || `未命名${row.typeLabel}`}</div>
         <div className="lifecycle-row-meta">
           <span>{row.subtitle}</span>
-          <span className="lifecycle-row-dot">·</span>
-          <span>{row.typeLabel}</span>
+          {/* A todo or an event is its own subtitle; saying it twice reads as a mistake. */}
+          {row.typeLabel !== row.subtitle ? (
+            <>
+              <span className="lifecycle-row-dot">·</span>
+              <span>{row.typeLabel}</span>
+            </>
+          ) : null}
           {row.parentName ? (
             <>
               <span className="lifecycle-row-dot">·</span>
