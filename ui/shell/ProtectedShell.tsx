@@ -6,7 +6,7 @@ import { listen } from "../host/runtime";
 import { taskListType } from "../model/listContents";
 import { GlobalSearch } from "../search/GlobalSearch";
 import type { SearchTarget } from "../search/search";
-import { SettingsPlaceholder } from "../settings/SettingsPlaceholder";
+import { SettingsModal } from "../settings/SettingsModal";
 import { UserAvatarMenu } from "../settings/UserAvatarMenu";
 import { TodoViewToolbar } from "../todos/TodoViewToolbar";
 import { parseTrayAction, TRAY_ACTION_EVENT } from "../tray/trayActions";
@@ -106,7 +106,7 @@ export function ProtectedShell({ route }: { route: NavId }) {
         </Suspense>
       </DesktopLayout>
       <AppModals />
-      <SettingsPlaceholder
+      <SettingsModal
         open={settingsOpen}
         user={state.auth.user}
         apiBase={state.apiBase}
