@@ -2,7 +2,7 @@ import { Button, Progress } from "antd";
 import { useEffect, useRef, useState } from "react";
 import { getDesktopAppInfo } from "../host/appInfo";
 import { checkDesktopUpdate, downloadDesktopUpdate, type DesktopUpdateInfo } from "../update/updater";
-import { upgradeButtonText } from "../update/DesktopUpdatePrompt";
+import { upgradeButtonText } from "../update/updateText";
 import {
   DOWNLOAD_STARTING,
   formatDownloadProgress,

@@ -2,17 +2,11 @@ import { Button, Modal } from "antd";
 import { useEffect, useState } from "react";
 import { errorMessage } from "../data/apiError";
 import { checkDesktopUpdate, downloadDesktopUpdate, type DesktopUpdateInfo } from "./updater";
-import { DOWNLOAD_STARTING, type DownloadProgress } from "./updateText";
+import { DOWNLOAD_STARTING, upgradeButtonText, type DownloadProgress } from "./updateText";
 import "./updatePrompt.css";
 
 /** How long after start the main window looks for an update: the first paint comes first. */
 export const UPDATE_PROMPT_DELAY_MS = 1200;
-
-/** The upgrade button's text for the state of the download. */
-export function upgradeButtonText(busy: boolean, progress: DownloadProgress | null): string {
-  if (!busy) return "立即升级";
-  return progress?.phase === "installing" ? "正在安装并重启…" : "正在下载…";
-}
 
 /**
  * Offers a newer version shortly after the main window starts. Postponing hides it until the

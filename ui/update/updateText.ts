@@ -94,3 +94,9 @@ export function nextDownloadProgress(current: DownloadProgress, event: DownloadE
       return { downloaded: current.downloaded, total: current.total, percent: 100, phase: "installing" };
   }
 }
+
+/** The upgrade button's text for the state of the download. */
+export function upgradeButtonText(busy: boolean, progress: DownloadProgress | null): string {
+  if (!busy) return "立即升级";
+  return progress?.phase === "installing" ? "正在安装并重启…" : "正在下载…";
+}
