@@ -117,7 +117,13 @@ export function TodoContent({ list }: { list: TaskList }) {
                 style={{ width: SPLIT_DIVIDER_WIDTH }}
                 onPointerDown={startDrag}
               />
-              <div className="todo-split-detail">{pane}</div>
+              <div className="todo-split-detail">
+                {pane ?? (
+                  <div className="empty-state is-page">
+                    <p className="empty-state-text">选择一个待办，在这里查看和编辑详情。</p>
+                  </div>
+                )}
+              </div>
             </>
           )}
         </div>

@@ -35,6 +35,8 @@ export function useTodoCompletionAnimation(
     timer.current = setTimeout(() => {
       timer.current = null;
       toggleRef.current(todoId);
+      // A repeating todo stays open and moves to its next date, so its row stays too.
+      setCompleting(false);
     }, TODO_COMPLETE_ANIMATION_MS);
   };
 
