@@ -128,6 +128,8 @@ export function TodoModalContainer() {
       width={560}
       centered
       maskClosable={false}
+      // A tall form scrolls inside the dialog so its save button stays on a 720 px window.
+      styles={{ body: { maxHeight: "calc(100vh - 200px)", overflowY: "auto", paddingRight: 4 } }}
       footer={
         <Button type="primary" loading={state.ui.loading} onClick={submit}>
           保存
