@@ -73,15 +73,18 @@ describe("the UI against the reference service", () => {
     await page.getByRole("button", { name: "邮箱" }).click();
     const dialog = page.getByRole("dialog");
     await dialog.getByPlaceholder("请输入邮箱地址").fill(EMAIL);
-    // A new address creates an account, so the page asks before the service sends a code.
-    const confirmed = new Promise((resolveText) =>
-      page.once("dialog", async (box) => {
-        resolveText(`${box.type()}: ${box.message()}`);
-        await box.accept();
-      }),
-    );
+    // A new address creates an account, so the page asks, in its own dialog and never in a
+    // browser box, before the service sends a code.
+    const browserBoxes = [];
+    page.on("dialog", (box) => {
+      browserBoxes.push(`${box.type()}: ${box.message()}`);
+      void box.dismiss();
+    });
     await dialog.getByRole("button", { name: "获取验证码" }).click();
-    assert.equal(await confirmed, "confirm: 确认使用新邮箱登录？继续后会发送验证码。");
+    const question = page.getByRole("dialog").filter({ hasText: "确认使用新邮箱登录？继续后会发送验证码。" });
+    await settled(question);
+    await question.getByRole("button", { name: "继续" }).click();
+    assert.deepEqual(browserBoxes, []);
     await toast("验证码已发送").waitFor();
     await dialog.getByRole("button", { name: /^\d+s$/ }).waitFor();
     await dialog.getByPlaceholder("请输入验证码").fill(await readSignInCode(directory, EMAIL));

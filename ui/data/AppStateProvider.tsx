@@ -1,3 +1,4 @@
+import { App, Modal, type ModalFuncProps } from "antd";
 import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { now } from "../schedule/clock";
 import { userStorageId, type AuthAccount } from "./account";
@@ -80,8 +81,8 @@ export interface AppStateProviderProps {
   store?: LocalStore;
   /** Keeps the account, the view preferences and the sync cursors. */
   storage?: KeyValueStorage;
-  /** The web view's confirm box. */
-  confirm?: (text: string) => boolean;
+  /** Asks the user to confirm; the page's own dialog when not given. */
+  confirm?: (text: string) => boolean | Promise<boolean>;
   /** The path the window opened on; the current location when not given. */
   initialPath?: string;
   /** The service base URL; asked from the host when not given. */
@@ -228,14 +229,31 @@ function sessionOf(state: AppState): { token: string; userId: string } | null {
   return { token, userId: userStorageId(state.auth?.user) };
 }
 
-function browserConfirm(text: string): boolean {
-  return typeof window !== "undefined" && typeof window.confirm === "function" ? window.confirm(text) : false;
+type ConfirmApi = { confirm?: (config: ModalFuncProps) => unknown };
+
+/**
+ * A question in the page's own dialog: the desktop web view would show a browser box titled with
+ * the page's address and English buttons. Closing the dialog counts as no.
+ */
+function dialogConfirm(modal: ConfirmApi, text: string): Promise<boolean> {
+  const open = modal.confirm ?? Modal.confirm;
+  return new Promise((resolve) => {
+    open({
+      title: text,
+      okText: "继续",
+      cancelText: "取消",
+      centered: true,
+      onOk: () => resolve(true),
+      onCancel: () => resolve(false),
+    });
+  });
 }
 
 export function AppStateProvider(props: AppStateProviderProps) {
   const storage = props.storage ?? defaultStorage();
   const store = props.store ?? sharedLocalStore;
-  const confirm = props.confirm ?? browserConfirm;
+  const { modal } = App.useApp();
+  const confirm = props.confirm ?? ((text: string) => dialogConfirm(modal, text));
   const apiRef = useRef<StoreApi | null>(null);
   apiRef.current ??= props.api ?? new VelmoraApi(props.apiBase ?? deploymentApiBase());
   const api = apiRef.current;

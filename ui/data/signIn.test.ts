@@ -38,7 +38,8 @@ function emailHost(api: SignInApi, fields: { email?: string; pending?: string; c
     showMessage: (text) => void log.push(`message ${text}`),
     confirm: (text) => {
       log.push(`confirm ${text}`);
-      return fields.confirm ?? false;
+      // The page's dialog answers later, as the user clicks.
+      return Promise.resolve(fields.confirm ?? false);
     },
     startCooldown: () => void log.push("cooldown"),
     stopQrLogin: () => void log.push("stop qr"),
@@ -75,7 +76,8 @@ describe("sendEmailCode", () => {
       ["new@b.c", false],
       ["new@b.c", true],
     ]);
-    expect(host.log).toEqual(["busy", "confirm 确认使用新邮箱登录？继续后会发送验证码。", "cooldown", "message 验证码已发送", "idle"]);
+    // Nothing shows as loading while the question is open.
+    expect(host.log).toEqual(["busy", "idle", "confirm 确认使用新邮箱登录？继续后会发送验证码。", "busy", "cooldown", "message 验证码已发送", "idle"]);
   });
 
   it("sends nothing more and starts no cooldown when the new address is declined", async () => {

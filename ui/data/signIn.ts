@@ -41,8 +41,8 @@ export interface EmailSignInHost {
   /** Shows the loading state; the returned function ends it. */
   holdBusy(): () => void;
   showMessage(text: string): void;
-  /** The web view's confirm box. */
-  confirm(text: string): boolean;
+  /** Asks the user to confirm in the page's own dialog; resolves true to go on. */
+  confirm(text: string): boolean | Promise<boolean>;
   startCooldown(): void;
   /** Stops any QR polling: the e-mail sign-in won. */
   stopQrLogin(): void;
@@ -60,12 +60,16 @@ export async function sendEmailCode(host: EmailSignInHost, force = false): Promi
     return;
   }
   host.api.setBaseUrl(host.apiBase());
-  const release = host.holdBusy();
+  let release = host.holdBusy();
   try {
     const answer = await host.api.sendEmailCode(email, force);
     host.rememberEmail(email);
     if (answer?.is_new_email === true && !force) {
-      if (!host.confirm(NEW_EMAIL_CONFIRM_TEXT)) return;
+      // Nothing is loading while the user decides, so the busy state does not sit behind the question.
+      release();
+      const confirmed = await host.confirm(NEW_EMAIL_CONFIRM_TEXT);
+      release = host.holdBusy();
+      if (!confirmed) return;
       await host.api.sendEmailCode(email, true);
     }
     host.startCooldown();

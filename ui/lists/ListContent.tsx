@@ -1,12 +1,24 @@
-import type { ComponentType } from "react";
+import { Spin } from "antd";
+import { Suspense, lazy, type ComponentType } from "react";
 import { ListContentPlaceholder, type ListContentProps } from "./ListContentPlaceholder";
 import type { TaskListKind } from "./taskListKinds";
+
+const TodoContent = lazy(() => import("../todos/TodoContent").then((module) => ({ default: module.TodoContent })));
+
+/** A todo list's views; keyed by the list so what was open in one list never shows in another. */
+function TodoListContent({ list }: ListContentProps) {
+  return (
+    <Suspense fallback={<Spin className="list-content-loading" />}>
+      <TodoContent key={list.id} list={list} />
+    </Suspense>
+  );
+}
 
 // What stands beside the list sidebar, by the selected list's kind: the todo views, the goal
 // with its plans, or the normal list's cards. A kind whose screens are not built yet shows the
 // placeholder; each kind's screens replace their row here, loaded lazily in a chunk of their own.
 const CONTENT_BY_KIND: Record<TaskListKind, ComponentType<ListContentProps>> = {
-  TODO: ListContentPlaceholder,
+  TODO: TodoListContent,
   GOAL: ListContentPlaceholder,
   NORMAL: ListContentPlaceholder,
 };
