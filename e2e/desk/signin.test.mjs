@@ -112,12 +112,12 @@ describe("signing in in the desktop window", () => {
     await clickOn(button("邮箱"));
     await session.type(await session.find(input("请输入邮箱地址")), EMAIL);
     await clickOn(button("获取验证码"));
-    // A new address creates an account, so the page asks before the service sends a code.
-    assert.equal(
-      await waitFor(() => session.alertText().catch(() => null), "the confirm box"),
-      "确认使用新邮箱登录？继续后会发送验证码。",
-    );
-    await session.acceptAlert();
+    // A new address creates an account, so the page asks before the service sends a code, in its
+    // own dialog: a browser box would be a GTK window with an English title and buttons.
+    const question = "//*[@role='dialog'][contains(., '确认使用新邮箱登录？继续后会发送验证码。')]";
+    await session.find(question);
+    assert.equal(await session.alertText().catch(() => null), null, "no browser box is open");
+    await clickOn(`${question}${button("继续")}`);
     const code = await readSignInCode(directory, EMAIL);
     await session.type(await session.find(input("请输入验证码")), code);
     await clickOn(button("登录"));
