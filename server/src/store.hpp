@@ -68,7 +68,7 @@ struct QrPoll {
 struct IncomingRecord {
   std::string collection;
   std::string id;
-  std::int64_t updated_at = 0;  // milliseconds; 0 when the record carries none
+  std::int64_t updated_at = 0;  // milliseconds; 0 for a record sent with 0
   std::string body;
 };
 

@@ -21,8 +21,10 @@ std::optional<IncomingRecord> read_record(const std::string& collection,
   const auto& id_text = id->get_ref<const std::string&>();
   if (id_text.empty() || id_text.size() > kMaxIdLength) return std::nullopt;
   const auto updated_at = record.find("updated_at");
-  return IncomingRecord{collection, id_text,
-                        updated_at == record.end() ? 0 : time_in_ms(*updated_at), record.dump()};
+  if (updated_at == record.end()) return std::nullopt;
+  const auto time = upload_time_in_ms(*updated_at);
+  if (!time) return std::nullopt;
+  return IncomingRecord{collection, id_text, *time, record.dump()};
 }
 
 }  // namespace
