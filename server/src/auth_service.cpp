@@ -13,6 +13,7 @@ namespace velmora::server {
 namespace {
 
 constexpr std::int64_t kPurgeEveryMs = 60 * 1000;
+constexpr std::int64_t kHourMs = 60 * 60 * 1000;
 constexpr std::size_t kMaxNicknameLength = 32;
 
 bool is_local_char(unsigned char c) {
@@ -80,7 +81,11 @@ std::optional<std::string> normalize_email(std::string_view text) {
 }
 
 AuthService::AuthService(Store& store, Mailer& mailer, Clock clock, AuthPolicy policy)
-    : store_(store), mailer_(mailer), clock_(std::move(clock)), policy_(policy) {}
+    : store_(store),
+      mailer_(mailer),
+      clock_(std::move(clock)),
+      policy_(policy),
+      codes_per_address_(policy.codes_per_address_per_hour, kHourMs) {}
 
 void AuthService::purge_now_and_then(std::int64_t now) {
   std::int64_t last = last_purge_.load();
@@ -98,6 +103,11 @@ Json AuthService::send_email_code(const Json& body) {
   // An unknown address gets a code only once the user confirmed it is theirs to register.
   if (is_new && !force) return {{"is_new_email", true}, {"sent", false}};
 
+  // Checked before the code is stored and counted only once it is: sends refused by the wait
+  // cost the address nothing of its hour.
+  if (!codes_per_address_.has_room(email, now)) {
+    throw ApiError(429, "该邮箱本小时获取验证码次数过多，请稍后再试");
+  }
   const std::string code = random_code();
   EmailCode stored{email, random_hex(16), "", now, now + policy_.code_ttl_ms, 0};
   stored.hash = hash_code(code, stored.salt);
@@ -107,6 +117,7 @@ Json AuthService::send_email_code(const Json& body) {
                             std::to_string(whole_seconds(reservation.retry_after_ms)) +
                             " 秒后再试");
   }
+  codes_per_address_.allow(email, now);
   try {
     mailer_.send_login_code(email, code);
   } catch (const std::exception& error) {

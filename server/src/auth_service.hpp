@@ -8,6 +8,7 @@
 
 #include "clock.hpp"
 #include "mailer.hpp"
+#include "rate_limiter.hpp"
 #include "store.hpp"
 
 namespace velmora::server {
@@ -18,6 +19,8 @@ struct AuthPolicy {
   std::int64_t code_ttl_ms = 10 * 60 * 1000;
   std::int64_t code_interval_ms = 60 * 1000;
   int max_wrong_tries = 5;
+  // Codes mailed to one address in an hour, however many clients ask for them.
+  int codes_per_address_per_hour = 10;
   std::int64_t token_ttl_ms = 30LL * 24 * 60 * 60 * 1000;
   std::int64_t qr_ttl_ms = 120 * 1000;
   // A session confirmed just before it expired can still be picked up by the next poll.
@@ -58,6 +61,7 @@ class AuthService {
   Clock clock_;
   AuthPolicy policy_;
   std::string public_origin_;
+  RateLimiter codes_per_address_;
   std::atomic<std::int64_t> last_purge_{0};
 };
 

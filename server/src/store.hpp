@@ -113,7 +113,8 @@ class Store {
   // Removes the address's code if it is still the one with this hash (a failed delivery).
   virtual void drop_email_code(const std::string& email, const std::string& hash) = 0;
   // Checks a code in one step: a match consumes it, creates the user when new and stores the
-  // token; a miss counts one wrong try and voids the code at `max_wrong_tries`.
+  // token; a miss counts one wrong try and voids the code at `max_wrong_tries`. A voided code
+  // answers kNoCode but stays until it expires, so the wait before the next send still holds.
   virtual CodeRedemption redeem_email_code(const std::string& email,
                                            const std::function<bool(const EmailCode&)>& matches,
                                            int max_wrong_tries, const User& if_new,

@@ -40,6 +40,9 @@ class AuthTest : public ::testing::Test {
   Json login(const std::string& email, const std::string& code) {
     return auth_.email_login({{"email", email}, {"code", code}});
   }
+  int login_status(const std::string& email, const std::string& code) {
+    return status_of([&] { login(email, code); });
+  }
   std::string last_code() const { return mailer_.sent.back().second; }
   std::string wrong(const std::string& code) const {
     return code == "000000" ? "111111" : "000000";
@@ -94,6 +97,40 @@ TEST_F(AuthTest, FiveWrongTriesVoidTheCode) {
   }
   EXPECT_EQ(status_of([&] { login("a@example.com", wrong(code)); }), 429);
   EXPECT_EQ(status_of([&] { login("a@example.com", code); }), 400);
+}
+
+TEST_F(AuthTest, ALockOutDoesNotLiftTheWaitBeforeTheNextCode) {
+  send("a@example.com");
+  const std::string code = last_code();
+  for (int i = 0; i < 5; ++i) login_status("a@example.com", wrong(code));
+  EXPECT_EQ(status_of([&] { send("a@example.com"); }), 429);
+  EXPECT_EQ(mailer_.sent.size(), 1u);
+  clock_.advance(kMinute);
+  EXPECT_EQ(status_of([&] { send("a@example.com"); }), 200);
+  EXPECT_EQ(status_of([&] { login("a@example.com", last_code()); }), 200);
+}
+
+TEST_F(AuthTest, AnAddressGetsAtMostTenCodesAnHour) {
+  // Each round is what a guesser can force: wait out the minute, lock the code out, ask again.
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(status_of([&] { send("a@example.com"); }), round < 10 ? 200 : 429);
+    for (int i = 0; i < 5; ++i) login_status("a@example.com", wrong(last_code()));
+    clock_.advance(kMinute);
+  }
+  EXPECT_EQ(mailer_.sent.size(), 10u);
+  EXPECT_EQ(status_of([&] { send("b@example.com"); }), 200);  // another address is not held
+  clock_.advance(60 * kMinute);
+  EXPECT_EQ(status_of([&] { send("a@example.com"); }), 200);
+}
+
+TEST_F(AuthTest, SendsRefusedByTheWaitDoNotUseUpTheHour) {
+  for (int round = 0; round < 10; ++round) {
+    EXPECT_EQ(status_of([&] { send("a@example.com"); }), 200);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(status_of([&] { send("a@example.com"); }), 429);
+    clock_.advance(kMinute);
+  }
+  EXPECT_EQ(mailer_.sent.size(), 10u);
 }
 
 TEST_F(AuthTest, OneCodeIsSentPerAddressPerMinute) {
