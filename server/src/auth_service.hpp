@@ -41,12 +41,17 @@ class AuthService {
 
   Json send_email_code(const Json& body);
   Json email_login(const Json& body);
+  // The user of a live token; nullopt for anything else, control characters included.
   std::optional<User> authenticate(std::string_view token);
 
-  Json create_qr_session();
+  // `requested_from` and `app` describe the asking client on the confirmation page.
+  Json create_qr_session(std::string_view requested_from = {}, std::string_view app = {});
   Json qr_status(const Json& body);
+  // The signed-in user on the phone claims the scanned code and learns what it would sign in.
+  // Only that user may then confirm or cancel it.
+  Json scan_qr(const Json& body, const User& user);
   Json confirm_qr(const Json& body, const User& user);
-  Json cancel_qr(const Json& body);
+  Json cancel_qr(const Json& body, const User& user);
 
   // Opening the confirmation page marks its session scanned.
   enum class QrPage { kOpen, kExpired, kDone, kUnknown };
@@ -55,6 +60,9 @@ class AuthService {
  private:
   Json signed_in_answer(const User& user, const std::string& token, bool new_user) const;
   void purge_now_and_then(std::int64_t now);
+  // Throws the ApiError that says why a scan, confirmation or cancellation did not happen.
+  [[noreturn]] static void refuse_qr_step(const std::optional<QrSession>& session,
+                                          std::int64_t now);
 
   Store& store_;
   Mailer& mailer_;

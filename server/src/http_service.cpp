@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api_error.hpp"
+#include "control_characters.hpp"
 #include "download_answer.hpp"
 #include "json_body.hpp"
 #include "qr_page.hpp"
@@ -177,8 +178,15 @@ bool is_routine_poll(const Request& request, const Response& response) {
          (request.path == "/api/auth/wechat-qr/status" || request.path == "/api/health");
 }
 
+// A header's whole value. Request::get_header_value passes it through a C string, so a NUL would
+// end it early and hide what follows.
+std::string whole_header(const Request& request, const char* name) {
+  const auto found = request.headers.find(name);
+  return found == request.headers.end() ? std::string() : found->second;
+}
+
 std::string bearer_token(const Request& request) {
-  const std::string header = request.get_header_value("Authorization");
+  const std::string header = whole_header(request, "Authorization");
   constexpr std::string_view kScheme = "bearer ";
   if (header.size() <= kScheme.size()) return {};
   for (std::size_t i = 0; i < kScheme.size(); ++i) {
@@ -186,6 +194,14 @@ std::string bearer_token(const Request& request) {
   }
   const auto start = header.find_first_not_of(' ', kScheme.size());
   return start == std::string::npos ? std::string() : header.substr(start);
+}
+
+// How the asking app names itself, from the headers the desktop client sends with every call.
+std::string app_of(const Request& request) {
+  std::string app = request.get_header_value("X-App-Platform");
+  const std::string version = request.get_header_value("X-App-Version-Name");
+  if (!version.empty()) app += (app.empty() ? "" : " ") + version;
+  return app;
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -347,6 +363,11 @@ void HttpService::install_routes() {
 
   server_.set_pre_routing_handler([this](const Request& request, Response& response) {
     t_request_start = std::chrono::steady_clock::now();
+    if (has_control_characters(request.path)) {
+      // A NUL would end the path early wherever it is read as a C string.
+      send_failure(response, 400, "请求地址含有控制字符");
+      return HandlerResponse::Handled;
+    }
     if (request.method == "POST" && !request.has_header("Content-Length") &&
         !request.has_header("Transfer-Encoding")) {
       // Such a request has no body, but cpp-httplib would wait for one until its read timeout;
@@ -415,23 +436,27 @@ void HttpService::install_routes() {
             [this](const Json& body) { return auth_.email_login(body); });
   json_post("/api/auth/wechat-qr/status", &qr_polls_,
             [this](const Json& body) { return auth_.qr_status(body); });
-  json_post("/api/auth/wechat-qr/cancel", &qr_confirms_,
-            [this](const Json& body) { return auth_.cancel_qr(body); });
   post("/api/auth/wechat-qr/sessions",
        [this](const Request& request, const std::string&, Response& response) {
          guarded(response, [&] {
            check_rate(qr_creates_, request);
-           send_data(response, auth_.create_qr_session());
+           send_data(response, auth_.create_qr_session(client_address(request), app_of(request)));
          });
        });
-  post("/api/auth/wechat-qr/confirm",
-       [this](const Request& request, const std::string& body, Response& response) {
-         guarded(response, [&] {
-           check_rate(qr_confirms_, request);
-           const User user = require_user(request);
-           send_data(response, auth_.confirm_qr(parse_json_object(body), user));
-         });
-       });
+  // The phone's steps, each by its signed-in user.
+  using QrStep = Json (AuthService::*)(const Json&, const User&);
+  for (const auto& [path, step] :
+       {std::pair<const char*, QrStep>{"/api/auth/wechat-qr/scan", &AuthService::scan_qr},
+        {"/api/auth/wechat-qr/confirm", &AuthService::confirm_qr},
+        {"/api/auth/wechat-qr/cancel", &AuthService::cancel_qr}}) {
+    post(path, [this, step](const Request& request, const std::string& body, Response& response) {
+      guarded(response, [&] {
+        check_rate(qr_confirms_, request);
+        const User user = require_user(request);
+        send_data(response, (auth_.*step)(parse_json_object(body), user));
+      });
+    });
+  }
   server_.Get("/qr-login", [this](const Request& request, Response& response) {
     guarded(response, [&] {
       const auto state = auth_.open_qr_page(request.get_param_value("key"));

@@ -56,7 +56,12 @@ struct QrSession {
   QrState state = QrState::kWaiting;
   std::int64_t created_at = 0;
   std::int64_t expires_at = 0;
+  // The signed-in scanner once the code is scanned; the confirming user from then on.
   std::optional<std::int64_t> user_key;
+  // What asked for the sign-in, shown on the confirmation page: the client's address and the
+  // app as it named itself.
+  std::string requested_from;
+  std::string app;
 };
 
 struct QrPoll {
@@ -123,9 +128,14 @@ class Store {
   // QR sessions.
   virtual void add_qr_session(const QrSession& session) = 0;
   virtual std::optional<QrSession> qr_session_by_scan(const std::string& scan_hash) = 0;
-  // Moves an unexpired session from one of `from` to `to` (recording `user_key` when given).
+  // Moves an unexpired session from one of `from` to `to`; with `scanner`, only a session that
+  // this user scanned.
   virtual bool move_qr_session(const std::string& scan_hash, const std::vector<QrState>& from,
-                               QrState to, std::optional<std::int64_t> user_key,
+                               QrState to, std::optional<std::int64_t> scanner,
+                               std::int64_t now) = 0;
+  // Records the user as the scanner of an unexpired, undecided session, unless another user
+  // scanned it first; true when this user is its scanner.
+  virtual bool scan_qr_session(const std::string& scan_hash, std::int64_t user_key,
                                std::int64_t now) = 0;
   // Reads a session by its poll hash; a confirmed one is claimed at most once, storing `token`
   // for its user, as long as it is claimed before `claim_until`.

@@ -37,7 +37,7 @@ bool is_sync_collection(std::string_view key);
 
 struct ParsedUpload {
   std::vector<IncomingRecord> records;
-  // Records that are not objects with a string id and a usable `updated_at`.
+  // Records that are not objects with a plain string id and a usable `updated_at`.
   int skipped = 0;
 };
 

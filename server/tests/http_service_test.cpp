@@ -86,9 +86,17 @@ TEST(QrSignIn, APhoneSignedInByEmailConfirmsAndTheDesktopPollsItsToken) {
   EXPECT_EQ(server.post("/api/auth/wechat-qr/status", poll).json.at("data").at("status"),
             "scanned");
 
-  // It confirms only with a valid token.
-  EXPECT_EQ(server.post("/api/auth/wechat-qr/confirm", Json{{"key", key}}).status, 401);
+  // It scans, confirms and cancels only with a valid token.
+  for (const char* step : {"scan", "confirm", "cancel"}) {
+    EXPECT_EQ(server.post(std::string("/api/auth/wechat-qr/") + step, Json{{"key", key}}).status,
+              401)
+        << step;
+  }
   const std::string phone_token = server.sign_in("phone@example.com");
+  const Reply scanned = server.post("/api/auth/wechat-qr/scan", Json{{"key", key}}, phone_token);
+  ASSERT_EQ(scanned.status, 200) << scanned.body;
+  EXPECT_EQ(scanned.json.at("data").at("requested_from"), "127.0.0.1");
+  EXPECT_EQ(scanned.json.at("data").at("created_at"), testing::kStart);
   const Reply confirmed =
       server.post("/api/auth/wechat-qr/confirm", Json{{"key", key}}, phone_token);
   ASSERT_EQ(confirmed.status, 200) << confirmed.body;
@@ -100,6 +108,30 @@ TEST(QrSignIn, APhoneSignedInByEmailConfirmsAndTheDesktopPollsItsToken) {
   EXPECT_NE(desktop_token, phone_token);
   EXPECT_EQ(server.get("/api/sync/download", desktop_token).status, 200);
   EXPECT_EQ(server.post("/api/auth/wechat-qr/status", poll).json.at("data").at("status"), "failed");
+}
+
+TEST(QrSignIn, TheDesktopsOwnNameAndAddressReachTheScanner) {
+  RunningServer server;
+  // Both phones sign in first: each sign-in moves the test clock on a minute.
+  const std::string phone = server.sign_in("phone@example.com");
+  const std::string other = server.sign_in("other@example.com");
+  const Reply created =
+      server.post("/api/auth/wechat-qr/sessions", std::string(), "",
+                  {{"X-App-Platform", "linux"}, {"X-App-Version-Name", "1.18.0"}});
+  ASSERT_EQ(created.status, 200) << created.body;
+  const std::string url = created.json.at("data").at("confirm_url");
+  const std::string key = url.substr(url.find("key=") + 4);
+  const Json data =
+      server.post("/api/auth/wechat-qr/scan", Json{{"key", key}}, phone).json.at("data");
+  EXPECT_EQ(data.at("app"), "linux 1.18.0");
+  EXPECT_EQ(data.at("requested_from"), "127.0.0.1");
+  // Another signed-in account cannot take the code over, confirm it or cancel it.
+  for (const char* step : {"scan", "confirm", "cancel"}) {
+    EXPECT_EQ(
+        server.post(std::string("/api/auth/wechat-qr/") + step, Json{{"key", key}}, other).status,
+        403)
+        << step;
+  }
 }
 
 TEST(QrSignIn, AnUnknownOrMissingSessionIsAnsweredClearly) {
@@ -252,6 +284,25 @@ TEST(Requests, APostThatDeclaresNoBodyIsAnsweredAtOnce) {
   const std::string unknown = raw_exchange(
       server.port(), "POST /api/nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(unknown.rfind("HTTP/1.1 404", 0), 0u) << unknown.substr(0, 200);
+}
+
+TEST(Requests, ControlCharactersInPathsAndTokensAreRefused) {
+  RunningServer server;
+  const std::string token = server.sign_in("a@example.com");
+  EXPECT_EQ(server.get("/api/sync/download", token).status, 200);
+  // A NUL after a valid token, as raw bytes on the wire.
+  const std::string nul_token =
+      raw_exchange(server.port(),
+                   "GET /api/sync/download HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                   "Authorization: Bearer " +
+                       token + std::string(1, '\0') + "junk\r\n\r\n");
+  EXPECT_EQ(nul_token.rfind("HTTP/1.1 401", 0), 0u) << nul_token.substr(0, 200);
+  for (const char* path : {"/api/health%00", "/api/sync/download%00.json", "/api/health%0a"}) {
+    EXPECT_EQ(server.get(path, token).status, 400) << path;
+  }
+  EXPECT_EQ(server.get("/qr-login?key=abc%00def").body.find("data-state=\"unknown\"") !=
+                std::string::npos,
+            true);
 }
 
 TEST(Requests, UnknownPathsGetA404Envelope) {

@@ -169,13 +169,14 @@ TEST_F(SyncHttpTest, RecordsThatCannotBeStoredAreSkippedAndTheRestIsWritten) {
   const std::string token = server_.sign_in("a@example.com");
   const Json body = {{"todos",
                       {record("good", kStart), 42, "text", Json::object(), Json{{"id", 7}},
-                       Json{{"id", ""}}, Json{{"id", std::string(300, 'x')}}}},
+                       Json{{"id", ""}}, Json{{"id", std::string(300, 'x')}},
+                       record(std::string("bad\0id", 6), kStart), record("tab\tid", kStart)}},
                      {"focus_items", Json::array()},
                      {"not_a_collection", "ignored"}};
   const Reply reply = server_.post("/api/sync/upload", body, token);
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(reply.json.at("data").at("stored"), 1);
-  EXPECT_EQ(reply.json.at("data").at("skipped"), 6);
+  EXPECT_EQ(reply.json.at("data").at("skipped"), 8);
   EXPECT_EQ(ids(download(token).at("todos")), std::vector<std::string>{"good"});
 }
 
