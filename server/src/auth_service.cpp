@@ -269,21 +269,21 @@ Json AuthService::scan_qr(const Json& body, const User& user) {
 }
 
 Json AuthService::confirm_qr(const Json& body, const User& user) {
-  const std::string scan_hash = hash_secret(required_identifier(body, "key"));
-  const std::int64_t now = clock_();
-  if (store_.move_qr_session(scan_hash, {QrState::kScanned}, QrState::kConfirmed, user.key, now)) {
-    return {{"confirmed", true}};
-  }
-  refuse_qr_step(store_.qr_session_by_scan(scan_hash), now);
+  decide_qr(body, user, QrState::kConfirmed);
+  return {{"confirmed", true}};
 }
 
 Json AuthService::cancel_qr(const Json& body, const User& user) {
+  decide_qr(body, user, QrState::kCancelled);
+  return {{"cancelled", true}};
+}
+
+void AuthService::decide_qr(const Json& body, const User& user, QrState decision) {
   const std::string scan_hash = hash_secret(required_identifier(body, "key"));
   const std::int64_t now = clock_();
-  if (store_.move_qr_session(scan_hash, {QrState::kScanned}, QrState::kCancelled, user.key, now)) {
-    return {{"cancelled", true}};
+  if (!store_.move_qr_session(scan_hash, {QrState::kScanned}, decision, user.key, now)) {
+    refuse_qr_step(store_.qr_session_by_scan(scan_hash), now);
   }
-  refuse_qr_step(store_.qr_session_by_scan(scan_hash), now);
 }
 
 void AuthService::refuse_qr_step(const std::optional<QrSession>& session, std::int64_t now) {

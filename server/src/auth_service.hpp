@@ -60,6 +60,8 @@ class AuthService {
  private:
   Json signed_in_answer(const User& user, const std::string& token, bool new_user) const;
   void purge_now_and_then(std::int64_t now);
+  // Moves a session its scanner `user` decided on, or throws why it cannot.
+  void decide_qr(const Json& body, const User& user, QrState decision);
   // Throws the ApiError that says why a scan, confirmation or cancellation did not happen.
   [[noreturn]] static void refuse_qr_step(const std::optional<QrSession>& session,
                                           std::int64_t now);

@@ -252,19 +252,27 @@ TEST(Cors, PreflightsAndAnswersCarryTheAllowedOriginOnly) {
   EXPECT_EQ(foreign.header("Access-Control-Allow-Origin"), "");
 }
 
-// Raw HTTP over a socket, for requests httplib::Client would not send.
-std::string raw_exchange(int port, const std::string& request) {
+// A socket connected to the service, with send and receive timeouts; -1 when it cannot connect.
+int connect_to(int port, int timeout_seconds) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{3, 0};
+  timeval timeout{timeout_seconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
-    return {};
+    return -1;
   }
+  return fd;
+}
+
+// Raw HTTP over a socket, for requests httplib::Client would not send.
+std::string raw_exchange(int port, const std::string& request) {
+  const int fd = connect_to(port, 3);
+  if (fd < 0) return {};
   ::send(fd, request.data(), request.size(), 0);
   std::string answer;
   char buffer[4096];
@@ -282,19 +290,9 @@ struct Flood {
 };
 Flood flood(int port, const std::string& head, const std::string& piece, std::size_t body_bytes,
             bool chunked) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   Flood result;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return result;
-  }
+  const int fd = connect_to(port, 5);
+  if (fd < 0) return result;
   ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
   char hex[32];
   std::snprintf(hex, sizeof hex, "%zx\r\n", piece.size());
