@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "api_error.hpp"
+#include "control_characters.hpp"
 #include "json_body.hpp"
 #include "qr_image.hpp"
 #include "secrets.hpp"
@@ -13,6 +14,7 @@ namespace velmora::server {
 namespace {
 
 constexpr std::int64_t kPurgeEveryMs = 60 * 1000;
+constexpr std::int64_t kHourMs = 60 * 60 * 1000;
 constexpr std::size_t kMaxNicknameLength = 32;
 
 bool is_local_char(unsigned char c) {
@@ -38,6 +40,17 @@ bool is_domain(std::string_view domain) {
     start = dot + 1;
   }
   return true;
+}
+
+// What a client says about itself, as the confirmation page may show it: printable ASCII (a cut
+// can then never split a character) and short.
+std::string shown_text(std::string_view text) {
+  constexpr std::size_t kMaxShown = 80;
+  std::string shown;
+  for (const unsigned char c : text.substr(0, kMaxShown)) {
+    if (c >= 0x20 && c < 0x7f) shown += static_cast<char>(c);
+  }
+  return shown;
 }
 
 // ceil(ms / 1000) as a JSON number, never negative.
@@ -80,7 +93,11 @@ std::optional<std::string> normalize_email(std::string_view text) {
 }
 
 AuthService::AuthService(Store& store, Mailer& mailer, Clock clock, AuthPolicy policy)
-    : store_(store), mailer_(mailer), clock_(std::move(clock)), policy_(policy) {}
+    : store_(store),
+      mailer_(mailer),
+      clock_(std::move(clock)),
+      policy_(policy),
+      codes_per_address_(policy.codes_per_address_per_hour, kHourMs) {}
 
 void AuthService::purge_now_and_then(std::int64_t now) {
   std::int64_t last = last_purge_.load();
@@ -98,6 +115,11 @@ Json AuthService::send_email_code(const Json& body) {
   // An unknown address gets a code only once the user confirmed it is theirs to register.
   if (is_new && !force) return {{"is_new_email", true}, {"sent", false}};
 
+  // Checked before the code is stored and counted only once it is: sends refused by the wait
+  // cost the address nothing of its hour.
+  if (!codes_per_address_.has_room(email, now)) {
+    throw ApiError(429, "该邮箱本小时获取验证码次数过多，请稍后再试");
+  }
   const std::string code = random_code();
   EmailCode stored{email, random_hex(16), "", now, now + policy_.code_ttl_ms, 0};
   stored.hash = hash_code(code, stored.salt);
@@ -107,6 +129,7 @@ Json AuthService::send_email_code(const Json& body) {
                             std::to_string(whole_seconds(reservation.retry_after_ms)) +
                             " 秒后再试");
   }
+  codes_per_address_.allow(email, now);
   try {
     mailer_.send_login_code(email, code);
   } catch (const std::exception& error) {
@@ -154,7 +177,7 @@ Json AuthService::email_login(const Json& body) {
 }
 
 std::optional<User> AuthService::authenticate(std::string_view token) {
-  if (token.empty() || token.size() > 256) return std::nullopt;
+  if (token.empty() || token.size() > 256 || has_control_characters(token)) return std::nullopt;
   return store_.user_by_token(hash_secret(token), clock_());
 }
 
@@ -165,7 +188,7 @@ Json AuthService::signed_in_answer(const User& user, const std::string& token,
           {"is_new_user", new_user}};
 }
 
-Json AuthService::create_qr_session() {
+Json AuthService::create_qr_session(std::string_view requested_from, std::string_view app) {
   const std::int64_t now = clock_();
   purge_now_and_then(now);
   // Two secrets: the desktop polls with the session id; the QR code carries only the scan key,
@@ -173,7 +196,8 @@ Json AuthService::create_qr_session() {
   const std::string session_id = random_token();
   const std::string scan_key = random_token();
   store_.add_qr_session({hash_secret(session_id), hash_secret(scan_key), QrState::kWaiting, now,
-                         now + policy_.qr_ttl_ms, std::nullopt});
+                         now + policy_.qr_ttl_ms, std::nullopt, shown_text(requested_from),
+                         shown_text(app)});
   const std::string confirm_url = public_origin_ + "/qr-login?key=" + scan_key;
   return {{"session_id", session_id},
           {"qr_image_url", qr_svg_data_url(confirm_url)},
@@ -182,7 +206,7 @@ Json AuthService::create_qr_session() {
 }
 
 Json AuthService::qr_status(const Json& body) {
-  const std::string session_id = required_string(body, "session_id");
+  const std::string session_id = required_identifier(body, "session_id");
   const std::int64_t now = clock_();
   const std::string token = random_token();
   const QrPoll poll = store_.poll_qr_session(hash_secret(session_id),
@@ -220,7 +244,7 @@ Json AuthService::qr_status(const Json& body) {
 }
 
 AuthService::QrPage AuthService::open_qr_page(const std::string& key) {
-  if (key.empty() || key.size() > 256) return QrPage::kUnknown;
+  if (key.empty() || key.size() > 256 || has_control_characters(key)) return QrPage::kUnknown;
   const std::int64_t now = clock_();
   const std::string scan_hash = hash_secret(key);
   store_.move_qr_session(scan_hash, {QrState::kWaiting}, QrState::kScanned, std::nullopt, now);
@@ -232,28 +256,44 @@ AuthService::QrPage AuthService::open_qr_page(const std::string& key) {
   return now >= session->expires_at ? QrPage::kExpired : QrPage::kOpen;
 }
 
-Json AuthService::confirm_qr(const Json& body, const User& user) {
-  const std::string key = required_string(body, "key");
+Json AuthService::scan_qr(const Json& body, const User& user) {
+  const std::string scan_hash = hash_secret(required_identifier(body, "key"));
   const std::int64_t now = clock_();
-  const std::string scan_hash = hash_secret(key);
-  if (store_.move_qr_session(scan_hash, {QrState::kWaiting, QrState::kScanned}, QrState::kConfirmed,
-                             user.key, now)) {
-    return {{"confirmed", true}};
-  }
+  const bool scanned = store_.scan_qr_session(scan_hash, user.key, now);
   const auto session = store_.qr_session_by_scan(scan_hash);
-  if (!session) throw ApiError(404, "二维码不存在或已失效");
-  if (session->state == QrState::kWaiting || session->state == QrState::kScanned) {
-    throw ApiError(409, "二维码已过期，请在电脑上刷新后重新扫码");
-  }
-  throw ApiError(409, "该二维码已处理，请在电脑上刷新后重新扫码");
+  if (!scanned) refuse_qr_step(session, now);
+  return {{"app", session->app},
+          {"created_at", session->created_at},
+          {"requested_from", session->requested_from},
+          {"expires_in", whole_seconds(session->expires_at - now)}};
 }
 
-Json AuthService::cancel_qr(const Json& body) {
-  const std::string key = required_string(body, "key");
-  const bool cancelled =
-      store_.move_qr_session(hash_secret(key), {QrState::kWaiting, QrState::kScanned},
-                             QrState::kCancelled, std::nullopt, clock_());
-  return {{"cancelled", cancelled}};
+Json AuthService::confirm_qr(const Json& body, const User& user) {
+  decide_qr(body, user, QrState::kConfirmed);
+  return {{"confirmed", true}};
+}
+
+Json AuthService::cancel_qr(const Json& body, const User& user) {
+  decide_qr(body, user, QrState::kCancelled);
+  return {{"cancelled", true}};
+}
+
+void AuthService::decide_qr(const Json& body, const User& user, QrState decision) {
+  const std::string scan_hash = hash_secret(required_identifier(body, "key"));
+  const std::int64_t now = clock_();
+  if (!store_.move_qr_session(scan_hash, {QrState::kScanned}, decision, user.key, now)) {
+    refuse_qr_step(store_.qr_session_by_scan(scan_hash), now);
+  }
+}
+
+void AuthService::refuse_qr_step(const std::optional<QrSession>& session, std::int64_t now) {
+  if (!session) throw ApiError(404, "二维码不存在或已失效");
+  const bool undecided = session->state == QrState::kWaiting || session->state == QrState::kScanned;
+  if (undecided && now >= session->expires_at) {
+    throw ApiError(409, "二维码已过期，请在电脑上刷新后重新扫码");
+  }
+  if (undecided) throw ApiError(403, "该二维码已由其他账号扫描，或尚未扫描");
+  throw ApiError(409, "该二维码已处理，请在电脑上刷新后重新扫码");
 }
 
 }  // namespace velmora::server

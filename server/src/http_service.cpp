@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api_error.hpp"
+#include "control_characters.hpp"
 #include "download_answer.hpp"
 #include "json_body.hpp"
 #include "qr_page.hpp"
@@ -40,6 +41,11 @@ constexpr const char* kAllowedHeaders =
 // for SYN retries, so the queue is widened once bound.
 constexpr int kListenBacklog = 1024;
 constexpr std::size_t kMaxPageLimit = 100'000;
+// Far above what a browser or the desktop sends (about fifteen headers, a few KB). cpp-httplib
+// caps each header line at 8 KB but not their number, and reads them all before any handler
+// runs, so these refuse the request but cannot spare the memory its headers took.
+constexpr std::size_t kMaxHeaderCount = 100;
+constexpr std::size_t kMaxHeaderBytes = 64 << 10;
 // Kept buffers: enough for the request bodies and answer pieces of a busy moment (at most
 // 32 MiB in all).
 constexpr std::size_t kIdleBuffers = 32;
@@ -105,6 +111,8 @@ std::string status_message(int status, std::size_t max_body_bytes) {
       return "请求地址过长";
     case 429:
       return "请求过于频繁，请稍后再试";
+    case 431:
+      return "请求头过大";
     default:
       return status >= 500 ? "服务器内部错误" : "请求失败";
   }
@@ -177,8 +185,22 @@ bool is_routine_poll(const Request& request, const Response& response) {
          (request.path == "/api/auth/wechat-qr/status" || request.path == "/api/health");
 }
 
+// A header's whole value. Request::get_header_value passes it through a C string, so a NUL would
+// end it early and hide what follows.
+std::string whole_header(const Request& request, const char* name) {
+  const auto found = request.headers.find(name);
+  return found == request.headers.end() ? std::string() : found->second;
+}
+
+bool headers_too_large(const Request& request) {
+  if (request.headers.size() > kMaxHeaderCount) return true;
+  std::size_t bytes = 0;
+  for (const auto& [name, value] : request.headers) bytes += name.size() + value.size() + 4;
+  return bytes > kMaxHeaderBytes;
+}
+
 std::string bearer_token(const Request& request) {
-  const std::string header = request.get_header_value("Authorization");
+  const std::string header = whole_header(request, "Authorization");
   constexpr std::string_view kScheme = "bearer ";
   if (header.size() <= kScheme.size()) return {};
   for (std::size_t i = 0; i < kScheme.size(); ++i) {
@@ -186,6 +208,14 @@ std::string bearer_token(const Request& request) {
   }
   const auto start = header.find_first_not_of(' ', kScheme.size());
   return start == std::string::npos ? std::string() : header.substr(start);
+}
+
+// How the asking app names itself, from the headers the desktop client sends with every call.
+std::string app_of(const Request& request) {
+  std::string app = request.get_header_value("X-App-Platform");
+  const std::string version = request.get_header_value("X-App-Version-Name");
+  if (!version.empty()) app += (app.empty() ? "" : " ") + version;
+  return app;
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -317,28 +347,68 @@ void HttpService::log_request(const Request& request, const Response& response) 
   *log_ << line << '\n' << std::flush;
 }
 
+std::optional<BufferPool::Buffer> HttpService::read_body(const Request& request, Response& response,
+                                                         const httplib::ContentReader& read) {
+  const std::string declared = request.get_header_value("Content-Length");
+  const std::size_t expected =
+      declared.empty() ? 0
+                       : std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
+                                               settings_.max_body_bytes);
+  BufferPool::Buffer body = buffers_.take(expected);
+  body->reserve(expected);
+  // cpp-httplib checks only a declared Content-Length against its limit: chunked bodies and the
+  // output of its decompressor come here unchecked, so the limit is kept on what arrives, and
+  // returning false stops the reading (and any decompression) at once.
+  bool too_large = false;
+  const bool complete = read([&](const char* data, std::size_t size) {
+    if (size > settings_.max_body_bytes - body->size()) {
+      too_large = true;
+      return false;
+    }
+    body->append(data, size);
+    return true;
+  });
+  if (complete) return body;
+  const int status = too_large || response.status == 413 ? 413 : 400;
+  send_failure(response, status, status_message(status, settings_.max_body_bytes));
+  // The rest of the body is still on its way; the connection cannot carry another request.
+  response.set_header("Connection", "close");
+  return std::nullopt;
+}
+
+std::optional<User> HttpService::signed_in_user(const Request& request, Response& response) {
+  std::optional<User> user;
+  guarded(response, [&] { user = require_user(request); });
+  return user;
+}
+
 void HttpService::post(const std::string& path, PostHandler handler) {
   server_.Post(path, [this, handler](const Request& request, Response& response,
                                      const httplib::ContentReader& read) {
-    const std::string declared = request.get_header_value("Content-Length");
-    const std::size_t expected =
-        declared.empty() ? 0
-                         : std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
-                                                 settings_.max_body_bytes);
-    const BufferPool::Buffer body = buffers_.take(expected);
-    body->reserve(expected);
-    const bool complete = read([&](const char* data, std::size_t size) {
-      body->append(data, size);
-      return true;
-    });
-    if (!complete) {
-      const int status = response.status == 413 ? 413 : 400;
-      send_failure(response, status, status_message(status, settings_.max_body_bytes));
-      return;
-    }
-    handler(request, *body, response);
+    if (const auto body = read_body(request, response, read)) handler(request, **body, response);
   });
   post_routes_.emplace(path, std::move(handler));
+}
+
+void HttpService::user_post(const std::string& path, UserPostHandler handler) {
+  server_.Post(path, [this, handler](const Request& request, Response& response,
+                                     const httplib::ContentReader& read) {
+    const auto user = signed_in_user(request, response);
+    if (!user) {
+      // Refused unread: the connection cannot carry another request after it.
+      response.set_header("Connection", "close");
+      return;
+    }
+    if (const auto body = read_body(request, response, read)) {
+      handler(request, *user, **body, response);
+    }
+  });
+  post_routes_.emplace(
+      path, [this, handler](const Request& request, const std::string& body, Response& response) {
+        if (const auto user = signed_in_user(request, response)) {
+          handler(request, *user, body, response);
+        }
+      });
 }
 
 void HttpService::install_routes() {
@@ -347,6 +417,16 @@ void HttpService::install_routes() {
 
   server_.set_pre_routing_handler([this](const Request& request, Response& response) {
     t_request_start = std::chrono::steady_clock::now();
+    if (headers_too_large(request)) {
+      send_failure(response, 431, status_message(431, settings_.max_body_bytes));
+      response.set_header("Connection", "close");
+      return HandlerResponse::Handled;
+    }
+    if (has_control_characters(request.path)) {
+      // A NUL would end the path early wherever it is read as a C string.
+      send_failure(response, 400, "请求地址含有控制字符");
+      return HandlerResponse::Handled;
+    }
     if (request.method == "POST" && !request.has_header("Content-Length") &&
         !request.has_header("Transfer-Encoding")) {
       // Such a request has no body, but cpp-httplib would wait for one until its read timeout;
@@ -415,23 +495,27 @@ void HttpService::install_routes() {
             [this](const Json& body) { return auth_.email_login(body); });
   json_post("/api/auth/wechat-qr/status", &qr_polls_,
             [this](const Json& body) { return auth_.qr_status(body); });
-  json_post("/api/auth/wechat-qr/cancel", &qr_confirms_,
-            [this](const Json& body) { return auth_.cancel_qr(body); });
   post("/api/auth/wechat-qr/sessions",
        [this](const Request& request, const std::string&, Response& response) {
          guarded(response, [&] {
            check_rate(qr_creates_, request);
-           send_data(response, auth_.create_qr_session());
+           send_data(response, auth_.create_qr_session(client_address(request), app_of(request)));
          });
        });
-  post("/api/auth/wechat-qr/confirm",
-       [this](const Request& request, const std::string& body, Response& response) {
-         guarded(response, [&] {
-           check_rate(qr_confirms_, request);
-           const User user = require_user(request);
-           send_data(response, auth_.confirm_qr(parse_json_object(body), user));
-         });
-       });
+  // The phone's steps, each by its signed-in user.
+  using QrStep = Json (AuthService::*)(const Json&, const User&);
+  for (const auto& [path, step] :
+       {std::pair<const char*, QrStep>{"/api/auth/wechat-qr/scan", &AuthService::scan_qr},
+        {"/api/auth/wechat-qr/confirm", &AuthService::confirm_qr},
+        {"/api/auth/wechat-qr/cancel", &AuthService::cancel_qr}}) {
+    user_post(path, [this, step](const Request& request, const User& user, const std::string& body,
+                                 Response& response) {
+      guarded(response, [&] {
+        check_rate(qr_confirms_, request);
+        send_data(response, (auth_.*step)(parse_json_object(body), user));
+      });
+    });
+  }
   server_.Get("/qr-login", [this](const Request& request, Response& response) {
     guarded(response, [&] {
       const auto state = auth_.open_qr_page(request.get_param_value("key"));
@@ -467,10 +551,10 @@ void HttpService::install_routes() {
   // Each upload call takes every known collection: the contract's lists say what a client sends
   // by each call, and the service need not hold it to them.
   for (const SyncDomain& call : sync_contract().uploads) {
-    post(call.path, [this](const Request& request, const std::string& body, Response& response) {
+    user_post(call.path, [this](const Request&, const User& user, const std::string& body,
+                                Response& response) {
       guarded(response, [&] {
         WorkGate::Pass pass(work_gate_);
-        const User user = require_user(request);
         const ParsedUpload upload = parse_upload(parse_json_object<OrderedJson>(body));
         pass.leave();  // the upload waits for its turn to be written, using no processor
         const UploadOutcome outcome = store_.upload(user.key, upload.records, clock_());

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -43,10 +44,22 @@ class HttpService {
  private:
   void install_routes();
   // Registers a POST route. The body is read here rather than by cpp-httplib, which would
-  // refuse any form-encoded body above 8 KB and grow its buffer chunk by chunk.
+  // refuse any form-encoded body above 8 KB, grow its buffer chunk by chunk and hold chunked
+  // and compressed bodies to no limit at all.
   using PostHandler =
       std::function<void(const httplib::Request&, const std::string& body, httplib::Response&)>;
   void post(const std::string& path, PostHandler handler);
+  // A POST route for signed-in users: the token is checked before any of the body is read.
+  using UserPostHandler = std::function<void(const httplib::Request&, const User&,
+                                             const std::string& body, httplib::Response&)>;
+  void user_post(const std::string& path, UserPostHandler handler);
+  // The body, read up to the size limit in decompressed bytes; nullopt (with the failure
+  // answered) when it is larger or cut short.
+  std::optional<BufferPool::Buffer> read_body(const httplib::Request& request,
+                                              httplib::Response& response,
+                                              const httplib::ContentReader& read);
+  // The signed-in user, or nullopt with the 401 answered.
+  std::optional<User> signed_in_user(const httplib::Request& request, httplib::Response& response);
   void log_request(const httplib::Request& request, const httplib::Response& response);
   std::string client_address(const httplib::Request& request) const;
   bool origin_allowed(const std::string& origin) const;

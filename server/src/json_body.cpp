@@ -1,6 +1,7 @@
 #include "json_body.hpp"
 
 #include "api_error.hpp"
+#include "control_characters.hpp"
 
 namespace velmora::server {
 
@@ -35,6 +36,12 @@ std::string required_string(const Json& object, const char* key) {
   }
   if (!found->is_string()) throw bad_request(std::string("字段 ") + key + " 必须是字符串");
   return found->get<std::string>();
+}
+
+std::string required_identifier(const Json& object, const char* key) {
+  std::string text = required_string(object, key);
+  if (has_control_characters(text)) throw bad_request(std::string("字段 ") + key + " 含有控制字符");
+  return text;
 }
 
 bool optional_bool(const Json& object, const char* key, bool fallback) {

@@ -31,6 +31,8 @@ J parse_json_object(std::string_view body) {
 
 // Field readers for request objects; each throws ApiError 400 naming the field.
 std::string required_string(const Json& object, const char* key);
+// A required string naming something (a key, a session): control characters get 400.
+std::string required_identifier(const Json& object, const char* key);
 bool optional_bool(const Json& object, const char* key, bool fallback);
 
 }  // namespace velmora::server

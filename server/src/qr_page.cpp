@@ -37,7 +37,14 @@ constexpr const char* kPageBody = R"html(<body>
   <p id="message"></p>
   <section id="account" hidden>
     <p>将以 <strong id="account-email"></strong> 的身份登录电脑上的澜刻。</p>
-    <button id="confirm">确认登录</button>
+    <section id="request" hidden>
+      <p>登录的应用：<strong id="request-app"></strong></p>
+      <p>二维码生成时间：<span id="request-time"></span></p>
+      <p>发起登录的地址：<span id="request-from"></span></p>
+      <p>如果这不是你刚在自己电脑上发起的登录，请取消。</p>
+    </section>
+    <button id="confirm" disabled>确认登录</button>
+    <button id="cancel" class="secondary" disabled>取消登录</button>
     <button id="other" class="secondary">使用其他邮箱</button>
   </section>
   <section id="email-form" hidden>
@@ -47,9 +54,8 @@ constexpr const char* kPageBody = R"html(<body>
       <input id="code" inputmode="numeric" maxlength="6" placeholder="6 位验证码">
       <button id="send" class="secondary">获取验证码</button>
     </div>
-    <button id="login">登录并确认</button>
+    <button id="login">登录</button>
   </section>
-  <button id="cancel" class="secondary" hidden>取消登录</button>
   <p id="error" class="error"></p>
 </main>
 <script>
@@ -63,7 +69,7 @@ constexpr const char* kPageBody = R"html(<body>
   function say(text) { $("message").textContent = text; }
   function fail(text) { $("error").textContent = text || ""; }
   function finish(text) {
-    say(text); show("account", false); show("email-form", false); show("cancel", false);
+    say(text); show("account", false); show("email-form", false);
   }
   function call(path, body, token) {
     var headers = { "Content-Type": "application/json", "Accept": "application/json" };
@@ -86,33 +92,47 @@ constexpr const char* kPageBody = R"html(<body>
       return account && typeof account.token === "string" ? account : null;
     } catch (e) { return null; }
   }
-  function confirmWith(token) {
+  function showEmailForm() { show("account", false); show("email-form", true); }
+  function signedOut(error) {
+    if (error.status === 401) { localStorage.removeItem(AUTH_KEY); account = null; showEmailForm(); }
+    fail(error.message);
+  }
+  // Claims the code for this account and shows what it would sign in; nothing is confirmed
+  // until the user presses the button.
+  function review(current) {
+    account = current;
     fail("");
-    return call("api/auth/wechat-qr/confirm", { key: key }, token).then(function () {
-      finish("已确认，请回到电脑上继续使用澜刻。");
+    $("account-email").textContent = (account.user && (account.user.email || account.user.nickname)) || "当前账号";
+    show("email-form", false); show("account", true); show("request", false);
+    $("confirm").disabled = true; $("cancel").disabled = true;
+    return call("api/auth/wechat-qr/scan", { key: key }, account.token).then(function (data) {
+      $("request-app").textContent = "澜刻桌面端" + (data.app ? "（" + data.app + "）" : "");
+      $("request-time").textContent = new Date(data.created_at).toLocaleString("zh-CN");
+      $("request-from").textContent = data.requested_from || "未知";
+      show("request", true);
+      $("confirm").disabled = false; $("cancel").disabled = false;
+    }).catch(signedOut);
+  }
+  function decide(path, done, button) {
+    $(button).disabled = true;
+    fail("");
+    call(path, { key: key }, account.token).then(function () { finish(done); }).catch(function (error) {
+      $(button).disabled = false;
+      signedOut(error);
     });
   }
-  function showEmailForm() { show("account", false); show("email-form", true); }
 
   if (state === "expired") { finish("二维码已过期，请在电脑上刷新二维码后重新扫码。"); return; }
   if (state === "done") { finish("该二维码已处理，请在电脑上刷新二维码后重新扫码。"); return; }
   if (state !== "open" || !key) { finish("二维码无效，请在电脑上刷新二维码后重新扫码。"); return; }
 
-  show("cancel", true);
   var account = storedAccount();
-  if (account) {
-    $("account-email").textContent = (account.user && (account.user.email || account.user.nickname)) || "当前账号";
-    show("account", true);
-  } else {
-    showEmailForm();
-  }
+  if (account) { review(account); } else { showEmailForm(); }
   $("confirm").onclick = function () {
-    $("confirm").disabled = true;
-    confirmWith(account.token).catch(function (error) {
-      $("confirm").disabled = false;
-      if (error.status === 401) { localStorage.removeItem(AUTH_KEY); showEmailForm(); }
-      fail(error.message);
-    });
+    decide("api/auth/wechat-qr/confirm", "已确认，请回到电脑上继续使用澜刻。", "confirm");
+  };
+  $("cancel").onclick = function () {
+    decide("api/auth/wechat-qr/cancel", "已取消登录。", "cancel");
   };
   $("other").onclick = showEmailForm;
   $("send").onclick = function () {
@@ -137,17 +157,14 @@ constexpr const char* kPageBody = R"html(<body>
     if (!email || !code) { fail("请填写邮箱和验证码"); return; }
     $("login").disabled = true;
     call("api/auth/email-login", { email: email, code: code }).then(function (data) {
-      localStorage.setItem(AUTH_KEY, JSON.stringify({ token: data.token, user: data.user }));
-      return confirmWith(data.token);
+      var signedIn = { token: data.token, user: data.user };
+      localStorage.setItem(AUTH_KEY, JSON.stringify(signedIn));
+      $("login").disabled = false;
+      return review(signedIn);
     }).catch(function (error) {
       $("login").disabled = false;
       fail(error.message || "登录失败");
     });
-  };
-  $("cancel").onclick = function () {
-    call("api/auth/wechat-qr/cancel", { key: key }).then(function () {
-      finish("已取消登录。");
-    }).catch(function (error) { fail(error.message); });
   };
 })();
 </script>

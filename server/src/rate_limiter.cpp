@@ -18,4 +18,12 @@ bool RateLimiter::allow(const std::string& key, std::int64_t now) {
   return true;
 }
 
+bool RateLimiter::has_room(const std::string& key, std::int64_t now) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(key);
+  if (found == windows_.end()) return limit_ > 0;
+  const Window& window = found->second;
+  return window.count < limit_ || now - window.start >= window_ms_ || now < window.start;
+}
+
 }  // namespace velmora::server

@@ -15,6 +15,8 @@ class RateLimiter {
 
   // Counts one event for `key`; false when the key is over its limit in this window.
   bool allow(const std::string& key, std::int64_t now);
+  // Whether `key` may have another event now, without counting one.
+  bool has_room(const std::string& key, std::int64_t now);
 
  private:
   struct Window {

@@ -58,7 +58,9 @@ CodeRedemption redeem_email_code(sqlite::Connection& db, const std::string& emai
     statement->run();
   };
   CodeRedemption result;
-  if (now >= code.expires_at) {
+  if (code.wrong_tries >= max_wrong_tries) {
+    return result;  // voided by wrong tries: outcome kNoCode, the row kept for its send time
+  } else if (now >= code.expires_at) {
     drop();
     result.outcome = CodeRedemption::Outcome::kExpired;
   } else if (matches(code)) {
@@ -67,14 +69,12 @@ CodeRedemption redeem_email_code(sqlite::Connection& db, const std::string& emai
     insert_token(db, user.key, token, now);
     result = {CodeRedemption::Outcome::kSignedIn, 0, user, created};
   } else {
+    // A voided code stays until it expires: its send time is what holds the next send back,
+    // so running out of tries must not lift the wait.
     const int wrong = code.wrong_tries + 1;
-    if (wrong >= max_wrong_tries) {
-      drop();
-    } else {
-      auto count = db.prepare("UPDATE email_codes SET wrong_tries = ? WHERE email = ?");
-      count->bind(1, wrong).bind(2, email);
-      count->run();
-    }
+    auto count = db.prepare("UPDATE email_codes SET wrong_tries = ? WHERE email = ?");
+    count->bind(1, wrong).bind(2, email);
+    count->run();
     result.outcome = CodeRedemption::Outcome::kWrong;
     result.tries_left = std::max(0, max_wrong_tries - wrong);
   }

@@ -19,11 +19,14 @@ std::optional<QrSession> read_qr_session(sqlite::Query& query) {
   session.created_at = query->int64(3);
   session.expires_at = query->int64(4);
   if (!query->is_null(5)) session.user_key = query->int64(5);
+  session.requested_from = query->text(6);
+  session.app = query->text(7);
   return session;
 }
 
 constexpr const char* kQrColumns =
-    "SELECT poll_hash, scan_hash, state, created_at, expires_at, user_key FROM qr_sessions ";
+    "SELECT poll_hash, scan_hash, state, created_at, expires_at, user_key, requested_from, app "
+    "FROM qr_sessions ";
 
 std::string placeholders(std::size_t count) {
   std::string text;
@@ -35,11 +38,12 @@ std::string placeholders(std::size_t count) {
 
 void add_qr_session(sqlite::Connection& db, const QrSession& session) {
   auto insert = db.prepare(
-      "INSERT INTO qr_sessions (poll_hash, scan_hash, state, created_at, expires_at, user_key) "
-      "VALUES (?, ?, ?, ?, ?, ?)");
+      "INSERT INTO qr_sessions (poll_hash, scan_hash, state, created_at, expires_at, user_key, "
+      "requested_from, app) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   insert->bind(1, session.poll_hash).bind(2, session.scan_hash);
   insert->bind(3, static_cast<std::int64_t>(session.state)).bind(4, session.created_at);
   insert->bind(5, session.expires_at).bind(6, session.user_key);
+  insert->bind(7, session.requested_from).bind(8, session.app);
   insert->run();
 }
 
@@ -51,16 +55,30 @@ std::optional<QrSession> qr_session_by_scan(sqlite::Connection& db, const std::s
 
 bool move_qr_session(sqlite::Connection& db, const std::string& scan_hash,
                      const std::vector<QrState>& from, QrState to,
-                     std::optional<std::int64_t> user_key, std::int64_t now) {
+                     std::optional<std::int64_t> scanner, std::int64_t now) {
   auto update = db.prepare(
-      "UPDATE qr_sessions SET state = ?, user_key = COALESCE(?, user_key) "
-      "WHERE scan_hash = ? AND expires_at > ? AND state IN (" +
+      "UPDATE qr_sessions SET state = ? "
+      "WHERE scan_hash = ? AND expires_at > ? AND (? IS NULL OR user_key = ?) AND state IN (" +
       placeholders(from.size()) + ")");
-  update->bind(1, static_cast<std::int64_t>(to)).bind(2, user_key).bind(3, scan_hash);
-  update->bind(4, now);
+  update->bind(1, static_cast<std::int64_t>(to)).bind(2, scan_hash).bind(3, now);
+  update->bind(4, scanner).bind(5, scanner);
   for (std::size_t i = 0; i < from.size(); ++i) {
-    update->bind(static_cast<int>(5 + i), static_cast<std::int64_t>(from[i]));
+    update->bind(static_cast<int>(6 + i), static_cast<std::int64_t>(from[i]));
   }
+  update->run();
+  return db.changes() > 0;
+}
+
+bool scan_qr_session(sqlite::Connection& db, const std::string& scan_hash, std::int64_t user_key,
+                     std::int64_t now) {
+  auto update = db.prepare(
+      "UPDATE qr_sessions SET state = ?, user_key = ? "
+      "WHERE scan_hash = ? AND expires_at > ? AND state IN (?, ?) "
+      "AND (user_key IS NULL OR user_key = ?)");
+  update->bind(1, static_cast<std::int64_t>(QrState::kScanned)).bind(2, user_key);
+  update->bind(3, scan_hash).bind(4, now);
+  update->bind(5, static_cast<std::int64_t>(QrState::kWaiting));
+  update->bind(6, static_cast<std::int64_t>(QrState::kScanned)).bind(7, user_key);
   update->run();
   return db.changes() > 0;
 }

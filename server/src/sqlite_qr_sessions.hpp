@@ -13,6 +13,8 @@ namespace velmora::server::queries {
 
 void add_qr_session(sqlite::Connection& db, const QrSession& session);
 std::optional<QrSession> qr_session_by_scan(sqlite::Connection& db, const std::string& scan_hash);
+bool scan_qr_session(sqlite::Connection& db, const std::string& scan_hash, std::int64_t user_key,
+                     std::int64_t now);
 bool move_qr_session(sqlite::Connection& db, const std::string& scan_hash,
                      const std::vector<QrState>& from, QrState to,
                      std::optional<std::int64_t> user_key, std::int64_t now);

@@ -9,7 +9,7 @@ using sqlite::Connection;
 using sqlite::Transaction;
 
 // The database's layout; PRAGMA user_version says which one a file has.
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // Records are kept in the order of their change stamps, per user: a download reads a run of
 // neighbouring rows instead of looking each one up from an index, and an upload appends. The
@@ -57,7 +57,9 @@ CREATE TABLE IF NOT EXISTS qr_sessions (
   state INTEGER NOT NULL,
   created_at INTEGER NOT NULL,
   expires_at INTEGER NOT NULL,
-  user_key INTEGER
+  user_key INTEGER,
+  requested_from TEXT NOT NULL DEFAULT '',
+  app TEXT NOT NULL DEFAULT ''
 ) WITHOUT ROWID;
 )sql";
 
@@ -71,6 +73,13 @@ INSERT INTO records (user_key, stamp, collection, id, updated_at, body)
   SELECT user_key, stamp, collection, id, updated_at, body FROM records_v1
   ORDER BY user_key, stamp;
 DROP TABLE records_v1;
+)sql";
+
+// Version 3 keeps what asked for each QR sign-in, for its confirmation page. Sessions live for
+// minutes, so those of an older layout simply show nothing there.
+constexpr const char* kQrRequestFromVersion2 = R"sql(
+ALTER TABLE qr_sessions ADD COLUMN requested_from TEXT NOT NULL DEFAULT '';
+ALTER TABLE qr_sessions ADD COLUMN app TEXT NOT NULL DEFAULT '';
 )sql";
 
 }  // namespace
@@ -89,10 +98,12 @@ void bring_schema_up_to_date(Connection& db) {
     throw sqlite::Error("the database was written by a newer version of velmora-server (schema " +
                         std::to_string(version) + ")");
   }
+  // A new file gets every table here; an older one only what it lacks.
   db.exec(kOtherTables);
   if (version == 1) db.exec(kRecordsFromVersion1);
-  db.exec(kRecordsTable);
+  if (version < 2) db.exec(kRecordsTable);
   if (version == 1) db.exec(kCopyRecordsFromVersion1);
+  if (version == 1 || version == 2) db.exec(kQrRequestFromVersion2);
   db.exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
   transaction.commit();
 }

@@ -227,10 +227,16 @@ std::optional<QrSession> SqliteStore::qr_session_by_scan(const std::string& scan
 }
 
 bool SqliteStore::move_qr_session(const std::string& scan_hash, const std::vector<QrState>& from,
-                                  QrState to, std::optional<std::int64_t> user_key,
+                                  QrState to, std::optional<std::int64_t> scanner,
                                   std::int64_t now) {
   auto db = writer();
-  return queries::move_qr_session(*db, scan_hash, from, to, user_key, now);
+  return queries::move_qr_session(*db, scan_hash, from, to, scanner, now);
+}
+
+bool SqliteStore::scan_qr_session(const std::string& scan_hash, std::int64_t user_key,
+                                  std::int64_t now) {
+  auto db = writer();
+  return queries::scan_qr_session(*db, scan_hash, user_key, now);
 }
 
 QrPoll SqliteStore::poll_qr_session(const std::string& poll_hash, const TokenGrant& token,

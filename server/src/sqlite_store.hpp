@@ -39,6 +39,8 @@ class SqliteStore final : public Store {
 
   void add_qr_session(const QrSession& session) override;
   std::optional<QrSession> qr_session_by_scan(const std::string& scan_hash) override;
+  bool scan_qr_session(const std::string& scan_hash, std::int64_t user_key,
+                       std::int64_t now) override;
   bool move_qr_session(const std::string& scan_hash, const std::vector<QrState>& from, QrState to,
                        std::optional<std::int64_t> user_key, std::int64_t now) override;
   QrPoll poll_qr_session(const std::string& poll_hash, const TokenGrant& token,

@@ -56,7 +56,12 @@ struct QrSession {
   QrState state = QrState::kWaiting;
   std::int64_t created_at = 0;
   std::int64_t expires_at = 0;
+  // The signed-in scanner once the code is scanned; the confirming user from then on.
   std::optional<std::int64_t> user_key;
+  // What asked for the sign-in, shown on the confirmation page: the client's address and the
+  // app as it named itself.
+  std::string requested_from;
+  std::string app;
 };
 
 struct QrPoll {
@@ -68,7 +73,7 @@ struct QrPoll {
 struct IncomingRecord {
   std::string collection;
   std::string id;
-  std::int64_t updated_at = 0;  // milliseconds; 0 when the record carries none
+  std::int64_t updated_at = 0;  // milliseconds; 0 for a record sent with 0
   std::string body;
 };
 
@@ -113,7 +118,8 @@ class Store {
   // Removes the address's code if it is still the one with this hash (a failed delivery).
   virtual void drop_email_code(const std::string& email, const std::string& hash) = 0;
   // Checks a code in one step: a match consumes it, creates the user when new and stores the
-  // token; a miss counts one wrong try and voids the code at `max_wrong_tries`.
+  // token; a miss counts one wrong try and voids the code at `max_wrong_tries`. A voided code
+  // answers kNoCode but stays until it expires, so the wait before the next send still holds.
   virtual CodeRedemption redeem_email_code(const std::string& email,
                                            const std::function<bool(const EmailCode&)>& matches,
                                            int max_wrong_tries, const User& if_new,
@@ -122,9 +128,14 @@ class Store {
   // QR sessions.
   virtual void add_qr_session(const QrSession& session) = 0;
   virtual std::optional<QrSession> qr_session_by_scan(const std::string& scan_hash) = 0;
-  // Moves an unexpired session from one of `from` to `to` (recording `user_key` when given).
+  // Moves an unexpired session from one of `from` to `to`; with `scanner`, only a session that
+  // this user scanned.
   virtual bool move_qr_session(const std::string& scan_hash, const std::vector<QrState>& from,
-                               QrState to, std::optional<std::int64_t> user_key,
+                               QrState to, std::optional<std::int64_t> scanner,
+                               std::int64_t now) = 0;
+  // Records the user as the scanner of an unexpired, undecided session, unless another user
+  // scanned it first; true when this user is its scanner.
+  virtual bool scan_qr_session(const std::string& scan_hash, std::int64_t user_key,
                                std::int64_t now) = 0;
   // Reads a session by its poll hash; a confirmed one is claimed at most once, storing `token`
   // for its user, as long as it is claimed before `claim_until`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api_error.hpp"
+#include "control_characters.hpp"
 #include "sync_rules.hpp"
 
 namespace velmora::server {
@@ -19,10 +20,14 @@ std::optional<IncomingRecord> read_record(const std::string& collection,
   const auto id = record.find("id");
   if (id == record.end() || !id->is_string()) return std::nullopt;
   const auto& id_text = id->get_ref<const std::string&>();
-  if (id_text.empty() || id_text.size() > kMaxIdLength) return std::nullopt;
+  if (id_text.empty() || id_text.size() > kMaxIdLength || has_control_characters(id_text)) {
+    return std::nullopt;
+  }
   const auto updated_at = record.find("updated_at");
-  return IncomingRecord{collection, id_text,
-                        updated_at == record.end() ? 0 : time_in_ms(*updated_at), record.dump()};
+  if (updated_at == record.end()) return std::nullopt;
+  const auto time = upload_time_in_ms(*updated_at);
+  if (!time) return std::nullopt;
+  return IncomingRecord{collection, id_text, *time, record.dump()};
 }
 
 }  // namespace

@@ -36,12 +36,15 @@ bool is_sync_collection(std::string_view key);
 
 struct ParsedUpload {
   std::vector<IncomingRecord> records;
-  int skipped = 0;  // records that are not objects with a string id
+  // Records that are not objects with a plain string id and a usable `updated_at`.
+  int skipped = 0;
 };
 
 // Reads an upload body: every known collection it carries must be an array (else ApiError 400
 // and nothing is written); records that cannot be stored are counted and left out, so one bad
-// record in a replayed outbox never blocks the rest. Other keys are ignored. Records are kept
+// record in a replayed outbox never blocks the rest. A record must say when it changed with a
+// non-negative number: a date text, null, true or a negative number would read as "no time",
+// and a record without a time replaces any stored copy. Other keys are ignored. Records are kept
 // with their members in the order sent.
 ParsedUpload parse_upload(const OrderedJson& body);
 

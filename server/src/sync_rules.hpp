@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string_view>
 
 namespace velmora::server {
@@ -18,6 +20,17 @@ std::int64_t time_in_ms(const J& value) {
   if (value.is_string())
     return time_in_ms(std::string_view(value.template get_ref<const std::string&>()));
   return 0;
+}
+
+// An uploaded record's `updated_at` in milliseconds when it is a finite, non-negative JSON
+// number this service can keep; nullopt for anything else (text, null, booleans, negatives).
+template <typename J>
+std::optional<std::int64_t> upload_time_in_ms(const J& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double number = value.template get<double>();
+  // Past 9e18 no 64-bit millisecond count holds it.
+  if (!std::isfinite(number) || number < 0 || number >= 9.0e18) return std::nullopt;
+  return time_in_ms(number);
 }
 
 // The change stamp of the next write: strictly after the last one, and close to the wall clock

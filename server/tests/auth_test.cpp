@@ -40,6 +40,9 @@ class AuthTest : public ::testing::Test {
   Json login(const std::string& email, const std::string& code) {
     return auth_.email_login({{"email", email}, {"code", code}});
   }
+  int login_status(const std::string& email, const std::string& code) {
+    return status_of([&] { login(email, code); });
+  }
   std::string last_code() const { return mailer_.sent.back().second; }
   std::string wrong(const std::string& code) const {
     return code == "000000" ? "111111" : "000000";
@@ -96,6 +99,40 @@ TEST_F(AuthTest, FiveWrongTriesVoidTheCode) {
   EXPECT_EQ(status_of([&] { login("a@example.com", code); }), 400);
 }
 
+TEST_F(AuthTest, ALockOutDoesNotLiftTheWaitBeforeTheNextCode) {
+  send("a@example.com");
+  const std::string code = last_code();
+  for (int i = 0; i < 5; ++i) login_status("a@example.com", wrong(code));
+  EXPECT_EQ(status_of([&] { send("a@example.com"); }), 429);
+  EXPECT_EQ(mailer_.sent.size(), 1u);
+  clock_.advance(kMinute);
+  EXPECT_EQ(status_of([&] { send("a@example.com"); }), 200);
+  EXPECT_EQ(status_of([&] { login("a@example.com", last_code()); }), 200);
+}
+
+TEST_F(AuthTest, AnAddressGetsAtMostTenCodesAnHour) {
+  // Each round is what a guesser can force: wait out the minute, lock the code out, ask again.
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(status_of([&] { send("a@example.com"); }), round < 10 ? 200 : 429);
+    for (int i = 0; i < 5; ++i) login_status("a@example.com", wrong(last_code()));
+    clock_.advance(kMinute);
+  }
+  EXPECT_EQ(mailer_.sent.size(), 10u);
+  EXPECT_EQ(status_of([&] { send("b@example.com"); }), 200);  // another address is not held
+  clock_.advance(60 * kMinute);
+  EXPECT_EQ(status_of([&] { send("a@example.com"); }), 200);
+}
+
+TEST_F(AuthTest, SendsRefusedByTheWaitDoNotUseUpTheHour) {
+  for (int round = 0; round < 10; ++round) {
+    EXPECT_EQ(status_of([&] { send("a@example.com"); }), 200);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(status_of([&] { send("a@example.com"); }), 429);
+    clock_.advance(kMinute);
+  }
+  EXPECT_EQ(mailer_.sent.size(), 10u);
+}
+
 TEST_F(AuthTest, OneCodeIsSentPerAddressPerMinute) {
   send("a@example.com");
   clock_.advance(kMinute - 1);
@@ -124,6 +161,16 @@ TEST_F(AuthTest, TokensExpireAfterThirtyDays) {
   EXPECT_TRUE(auth_.authenticate(token).has_value());
   clock_.advance(1);
   EXPECT_FALSE(auth_.authenticate(token).has_value());
+}
+
+TEST_F(AuthTest, ATokenWithControlCharactersAfterItIsRefused) {
+  send("a@example.com");
+  const std::string token = login("a@example.com", last_code()).at("token");
+  ASSERT_TRUE(auth_.authenticate(token).has_value());
+  for (const std::string& junk :
+       {std::string(1, '\0') + "junk", std::string("\x01"), std::string("\x7f")}) {
+    EXPECT_FALSE(auth_.authenticate(token + junk).has_value());
+  }
 }
 
 struct EmailCase {
@@ -182,6 +229,7 @@ TEST_F(QrTest, ConfirmedOnAnotherDeviceSignsTheDesktopInOnce) {
   EXPECT_EQ(status(session).at("status"), "scanned");
 
   const User phone = signed_in_user();
+  auth_.scan_qr({{"key", key_of(session)}}, phone);
   auth_.confirm_qr({{"key", key_of(session)}}, phone);
   const Json confirmed = status(session);
   EXPECT_EQ(confirmed.at("status"), "confirmed");
@@ -196,9 +244,98 @@ TEST_F(QrTest, ConfirmedOnAnotherDeviceSignsTheDesktopInOnce) {
   EXPECT_EQ(auth_.open_qr_page(key_of(session)), AuthService::QrPage::kDone);
 }
 
+TEST_F(QrTest, TheScanSaysWhatAskedToSignInAndWhen) {
+  const Json session = auth_.create_qr_session("203.0.113.7", "linux 1.18.0");
+  clock_.advance(5'000);
+  const User phone = signed_in_user();
+  const Json scanned = auth_.scan_qr({{"key", key_of(session)}}, phone);
+  EXPECT_EQ(scanned, (Json{{"app", "linux 1.18.0"},
+                           {"created_at", testing::kStart},
+                           {"requested_from", "203.0.113.7"},
+                           {"expires_in", 115}}));
+  EXPECT_EQ(status(session).at("status"), "scanned");
+  // What a client names itself is cut to printable text.
+  const Json odd =
+      auth_.create_qr_session("::1", "lin\nux " + std::string(200, 'v') + "\xe6\xbe\x9c");
+  const Json shown = auth_.scan_qr({{"key", key_of(odd)}}, phone);
+  EXPECT_EQ(shown.at("app"), "linux " + std::string(73, 'v'));
+}
+
+TEST_F(QrTest, NothingIsConfirmedWithoutAScanBySignedInUser) {
+  const Json session = auth_.create_qr_session();
+  EXPECT_EQ(auth_.open_qr_page(key_of(session)), AuthService::QrPage::kOpen);
+  const User phone = signed_in_user();
+  EXPECT_EQ(status_of([&] { auth_.confirm_qr({{"key", key_of(session)}}, phone); }), 403);
+  EXPECT_EQ(status(session).at("status"), "scanned");
+}
+
+TEST_F(QrTest, OnlyTheScannerMayConfirmOrCancel) {
+  const Json session = auth_.create_qr_session();
+  const User phone = signed_in_user();
+  clock_.advance(kMinute);
+  send("other@example.com");
+  const User other =
+      *auth_.authenticate(login("other@example.com", last_code()).at("token").get<std::string>());
+  auth_.scan_qr({{"key", key_of(session)}}, phone);
+  const Json key = {{"key", key_of(session)}};
+  EXPECT_EQ(status_of([&] { auth_.scan_qr(key, other); }), 403);
+  EXPECT_EQ(status_of([&] { auth_.cancel_qr(key, other); }), 403);
+  EXPECT_EQ(status_of([&] { auth_.confirm_qr(key, other); }), 403);
+  EXPECT_EQ(status(session).at("status"), "scanned");
+  auth_.scan_qr(key, phone);  // scanning again is harmless
+  EXPECT_EQ(auth_.confirm_qr(key, phone).at("confirmed"), true);
+  EXPECT_EQ(status(session).at("user").at("id"), phone.id);
+}
+
+TEST_F(QrTest, AConfirmedSessionCannotBeClaimedMoreThanAMinuteAfterItExpired) {
+  for (const std::int64_t wait : {2 * kMinute + 59'999, 3 * kMinute}) {
+    SCOPED_TRACE(wait);
+    const Json session = auth_.create_qr_session();
+    const User phone = signed_in_user();
+    auth_.scan_qr({{"key", key_of(session)}}, phone);
+    auth_.confirm_qr({{"key", key_of(session)}}, phone);
+    clock_.advance(wait);
+    EXPECT_EQ(status(session).at("status"), wait < 3 * kMinute ? "confirmed" : "expired");
+    clock_.advance(kMinute);  // the next round's sign-in may send again
+  }
+}
+
+struct QrKeyCase {
+  const char* name;
+  Json body;
+  friend void PrintTo(const QrKeyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class QrKeyTest : public QrTest, public ::testing::WithParamInterface<QrKeyCase> {};
+
+TEST_P(QrKeyTest, KeysAndIdsWithControlCharactersAre400) {
+  const User phone = signed_in_user();
+  const Json& body = GetParam().body;
+  EXPECT_EQ(status_of([&] { auth_.qr_status(body); }), 400);
+  EXPECT_EQ(status_of([&] { auth_.scan_qr(body, phone); }), 400);
+  EXPECT_EQ(status_of([&] { auth_.confirm_qr(body, phone); }), 400);
+  EXPECT_EQ(status_of([&] { auth_.cancel_qr(body, phone); }), 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, QrKeyTest,
+    ::testing::Values(
+        QrKeyCase{"nul", {{"key", std::string("k\0x", 3)}, {"session_id", std::string("k\0x", 3)}}},
+        QrKeyCase{"newline", {{"key", "k\n"}, {"session_id", "k\n"}}},
+        QrKeyCase{"delete", {{"key", "\x7fk"}, {"session_id", "\x7fk"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QrTest, APageKeyWithControlCharactersIsUnknown) {
+  const Json session = auth_.create_qr_session();
+  EXPECT_EQ(auth_.open_qr_page(key_of(session) + std::string(1, '\0')),
+            AuthService::QrPage::kUnknown);
+  EXPECT_EQ(status(session).at("status"), "waiting");
+}
+
 TEST_F(QrTest, TheSessionIdCannotConfirmAndTheScanKeyCannotPoll) {
   const Json session = auth_.create_qr_session();
   const User phone = signed_in_user();
+  EXPECT_EQ(status_of([&] { auth_.scan_qr({{"key", session.at("session_id")}}, phone); }), 404);
   EXPECT_EQ(status_of([&] { auth_.confirm_qr({{"key", session.at("session_id")}}, phone); }), 404);
   EXPECT_EQ(auth_.qr_status({{"session_id", key_of(session)}}).at("status"), "expired");
 }
@@ -211,13 +348,16 @@ TEST_F(QrTest, ASessionExpiresAfterTwoMinutes) {
   clock_.advance(1'000);
   EXPECT_EQ(status(session).at("status"), "expired");
   EXPECT_EQ(auth_.open_qr_page(key_of(session)), AuthService::QrPage::kExpired);
+  EXPECT_EQ(status_of([&] { auth_.scan_qr({{"key", key_of(session)}}, phone); }), 409);
   EXPECT_EQ(status_of([&] { auth_.confirm_qr({{"key", key_of(session)}}, phone); }), 409);
 }
 
 TEST_F(QrTest, CancellingOnThePhoneFailsTheDesktopSession) {
   const Json session = auth_.create_qr_session();
   auth_.open_qr_page(key_of(session));
-  EXPECT_EQ(auth_.cancel_qr({{"key", key_of(session)}}).at("cancelled"), true);
+  const User phone = signed_in_user();
+  auth_.scan_qr({{"key", key_of(session)}}, phone);
+  EXPECT_EQ(auth_.cancel_qr({{"key", key_of(session)}}, phone).at("cancelled"), true);
   const Json answer = status(session);
   EXPECT_EQ(answer.at("status"), "failed");
   EXPECT_EQ(answer.at("message"), "已在手机上取消登录");

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -86,9 +87,17 @@ TEST(QrSignIn, APhoneSignedInByEmailConfirmsAndTheDesktopPollsItsToken) {
   EXPECT_EQ(server.post("/api/auth/wechat-qr/status", poll).json.at("data").at("status"),
             "scanned");
 
-  // It confirms only with a valid token.
-  EXPECT_EQ(server.post("/api/auth/wechat-qr/confirm", Json{{"key", key}}).status, 401);
+  // It scans, confirms and cancels only with a valid token.
+  for (const char* step : {"scan", "confirm", "cancel"}) {
+    EXPECT_EQ(server.post(std::string("/api/auth/wechat-qr/") + step, Json{{"key", key}}).status,
+              401)
+        << step;
+  }
   const std::string phone_token = server.sign_in("phone@example.com");
+  const Reply scanned = server.post("/api/auth/wechat-qr/scan", Json{{"key", key}}, phone_token);
+  ASSERT_EQ(scanned.status, 200) << scanned.body;
+  EXPECT_EQ(scanned.json.at("data").at("requested_from"), "127.0.0.1");
+  EXPECT_EQ(scanned.json.at("data").at("created_at"), testing::kStart);
   const Reply confirmed =
       server.post("/api/auth/wechat-qr/confirm", Json{{"key", key}}, phone_token);
   ASSERT_EQ(confirmed.status, 200) << confirmed.body;
@@ -100,6 +109,30 @@ TEST(QrSignIn, APhoneSignedInByEmailConfirmsAndTheDesktopPollsItsToken) {
   EXPECT_NE(desktop_token, phone_token);
   EXPECT_EQ(server.get("/api/sync/download", desktop_token).status, 200);
   EXPECT_EQ(server.post("/api/auth/wechat-qr/status", poll).json.at("data").at("status"), "failed");
+}
+
+TEST(QrSignIn, TheDesktopsOwnNameAndAddressReachTheScanner) {
+  RunningServer server;
+  // Both phones sign in first: each sign-in moves the test clock on a minute.
+  const std::string phone = server.sign_in("phone@example.com");
+  const std::string other = server.sign_in("other@example.com");
+  const Reply created =
+      server.post("/api/auth/wechat-qr/sessions", std::string(), "",
+                  {{"X-App-Platform", "linux"}, {"X-App-Version-Name", "1.18.0"}});
+  ASSERT_EQ(created.status, 200) << created.body;
+  const std::string url = created.json.at("data").at("confirm_url");
+  const std::string key = url.substr(url.find("key=") + 4);
+  const Json data =
+      server.post("/api/auth/wechat-qr/scan", Json{{"key", key}}, phone).json.at("data");
+  EXPECT_EQ(data.at("app"), "linux 1.18.0");
+  EXPECT_EQ(data.at("requested_from"), "127.0.0.1");
+  // Another signed-in account cannot take the code over, confirm it or cancel it.
+  for (const char* step : {"scan", "confirm", "cancel"}) {
+    EXPECT_EQ(
+        server.post(std::string("/api/auth/wechat-qr/") + step, Json{{"key", key}}, other).status,
+        403)
+        << step;
+  }
 }
 
 TEST(QrSignIn, AnUnknownOrMissingSessionIsAnsweredClearly) {
@@ -219,25 +252,148 @@ TEST(Cors, PreflightsAndAnswersCarryTheAllowedOriginOnly) {
   EXPECT_EQ(foreign.header("Access-Control-Allow-Origin"), "");
 }
 
-// Raw HTTP over a socket, for requests httplib::Client would not send.
-std::string raw_exchange(int port, const std::string& request) {
+// A socket connected to the service, with send and receive timeouts; -1 when it cannot connect.
+int connect_to(int port, int timeout_seconds) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval timeout{3, 0};
+  timeval timeout{timeout_seconds, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     ::close(fd);
-    return {};
+    return -1;
   }
+  return fd;
+}
+
+// Raw HTTP over a socket, for requests httplib::Client would not send.
+std::string raw_exchange(int port, const std::string& request) {
+  const int fd = connect_to(port, 3);
+  if (fd < 0) return {};
   ::send(fd, request.data(), request.size(), 0);
   std::string answer;
   char buffer[4096];
   for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
   ::close(fd);
   return answer;
+}
+
+// Sends the head, then up to `body_bytes` of `piece` repeated (each wrapped as a chunk when
+// `chunked`) for as long as the service takes them, and reads its answer. `sent` is how much
+// of the body went out before the service stopped reading.
+struct Flood {
+  std::string answer;
+  std::size_t sent = 0;
+};
+Flood flood(int port, const std::string& head, const std::string& piece, std::size_t body_bytes,
+            bool chunked) {
+  Flood result;
+  const int fd = connect_to(port, 5);
+  if (fd < 0) return result;
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%zx\r\n", piece.size());
+  const std::string wrapped = chunked ? hex + piece + "\r\n" : piece;
+  while (result.sent < body_bytes) {
+    if (::send(fd, wrapped.data(), wrapped.size(), MSG_NOSIGNAL) <= 0) break;
+    result.sent += piece.size();
+  }
+  if (chunked && result.sent >= body_bytes) ::send(fd, "0\r\n\r\n", 5, MSG_NOSIGNAL);
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) result.answer.append(buffer, n);
+  ::close(fd);
+  return result;
+}
+
+std::string gzip(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+std::string upload_head(const std::string& token, const std::string& framing) {
+  return "POST /api/sync/upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+         "Content-Type: application/json\r\n" +
+         (token.empty() ? std::string() : "Authorization: Bearer " + token + "\r\n") + framing +
+         "\r\n";
+}
+
+TEST(Limits, ChunkedAndCompressedBodiesAreHeldToTheLimitAndReadingStops) {
+  RunningServer server([](Settings& s) { s.max_body_bytes = 1 << 20; });
+  const std::string token = server.sign_in("a@example.com");
+  const std::string piece(64 << 10, ' ');
+  constexpr std::size_t kFlood = 256u << 20;
+  // The kernel's buffers take some megabytes more after the service stops reading; a service
+  // that read on would take all 256 MB.
+  constexpr std::size_t kStoppedBy = 32u << 20;
+
+  const Flood chunked = flood(server.port(), upload_head(token, "Transfer-Encoding: chunked\r\n"),
+                              piece, kFlood, true);
+  EXPECT_EQ(chunked.answer.rfind("HTTP/1.1 413", 0), 0u) << chunked.answer.substr(0, 200);
+  EXPECT_LT(chunked.sent, kStoppedBy);
+
+  // 16 MB of spaces in about 16 KB of gzip: the decompressed bytes count.
+  const std::string bomb = gzip(std::string(16 << 20, ' '));
+  ASSERT_LT(bomb.size(), 64u << 10);
+  const std::string gzip_head =
+      "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) + "\r\n";
+  const Flood compressed = flood(server.port(), upload_head(token, gzip_head), bomb, 1, false);
+  EXPECT_EQ(compressed.answer.rfind("HTTP/1.1 413", 0), 0u) << compressed.answer.substr(0, 200);
+
+  // Under the limit, both forms are read whole.
+  const std::string small = Json{{"todos", {{{"id", "t"}, {"updated_at", 1}}}}}.dump();
+  const Flood gzipped = flood(server.port(),
+                              upload_head(token, "Content-Encoding: gzip\r\nContent-Length: " +
+                                                     std::to_string(gzip(small).size()) + "\r\n"),
+                              gzip(small), 1, false);
+  EXPECT_EQ(gzipped.answer.rfind("HTTP/1.1 200", 0), 0u) << gzipped.answer.substr(0, 300);
+  EXPECT_NE(gzipped.answer.find("\"stored\":1"), std::string::npos) << gzipped.answer;
+  const Flood chunked_small =
+      flood(server.port(), upload_head(token, "Transfer-Encoding: chunked\r\n"), small,
+            small.size(), true);
+  EXPECT_NE(chunked_small.answer.find("\"stored\":1"), std::string::npos) << chunked_small.answer;
+}
+
+TEST(Limits, AnUploadWithoutAValidTokenIsRefusedBeforeItsBodyIsRead) {
+  RunningServer server;
+  for (const std::string& token : {std::string(), std::string("not-a-token")}) {
+    // A 100 MB body is declared and none of it sent: the answer cannot wait for it.
+    const auto start = std::chrono::steady_clock::now();
+    const Flood declared =
+        flood(server.port(), upload_head(token, "Content-Length: 104857600\r\n"), "", 0, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(declared.answer.rfind("HTTP/1.1 401", 0), 0u) << declared.answer.substr(0, 200);
+    const Flood chunked = flood(server.port(), upload_head(token, "Transfer-Encoding: chunked\r\n"),
+                                std::string(64 << 10, ' '), 256u << 20, true);
+    EXPECT_EQ(chunked.answer.rfind("HTTP/1.1 401", 0), 0u) << chunked.answer.substr(0, 200);
+    EXPECT_LT(chunked.sent, 32u << 20);
+  }
+}
+
+TEST(Limits, TooManyOrTooLargeHeadersGet431) {
+  RunningServer server;
+  auto with_headers = [&](int count, std::size_t value_size) {
+    std::string request = "GET /api/health HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    for (int i = 0; i < count; ++i) {
+      request += "X-Filler-" + std::to_string(i) + ": " + std::string(value_size, 'v') + "\r\n";
+    }
+    const std::string answer = raw_exchange(server.port(), request + "\r\n");
+    return answer.substr(0, answer.find("\r\n"));
+  };
+  EXPECT_EQ(with_headers(20, 100), "HTTP/1.1 200 OK");
+  EXPECT_EQ(with_headers(150, 10), "HTTP/1.1 431 Request Header Fields Too Large");
+  EXPECT_EQ(with_headers(20, 4000), "HTTP/1.1 431 Request Header Fields Too Large");  // 80 KB
 }
 
 TEST(Requests, APostThatDeclaresNoBodyIsAnsweredAtOnce) {
@@ -252,6 +408,25 @@ TEST(Requests, APostThatDeclaresNoBodyIsAnsweredAtOnce) {
   const std::string unknown = raw_exchange(
       server.port(), "POST /api/nothing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_EQ(unknown.rfind("HTTP/1.1 404", 0), 0u) << unknown.substr(0, 200);
+}
+
+TEST(Requests, ControlCharactersInPathsAndTokensAreRefused) {
+  RunningServer server;
+  const std::string token = server.sign_in("a@example.com");
+  EXPECT_EQ(server.get("/api/sync/download", token).status, 200);
+  // A NUL after a valid token, as raw bytes on the wire.
+  const std::string nul_token =
+      raw_exchange(server.port(),
+                   "GET /api/sync/download HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                   "Authorization: Bearer " +
+                       token + std::string(1, '\0') + "junk\r\n\r\n");
+  EXPECT_EQ(nul_token.rfind("HTTP/1.1 401", 0), 0u) << nul_token.substr(0, 200);
+  for (const char* path : {"/api/health%00", "/api/sync/download%00.json", "/api/health%0a"}) {
+    EXPECT_EQ(server.get(path, token).status, 400) << path;
+  }
+  EXPECT_EQ(server.get("/qr-login?key=abc%00def").body.find("data-state=\"unknown\"") !=
+                std::string::npos,
+            true);
 }
 
 TEST(Requests, UnknownPathsGetA404Envelope) {

@@ -128,6 +128,32 @@ TEST_F(SyncHttpTest, AnOldOutboxReplayDoesNotOverwriteANewerRecord) {
   EXPECT_EQ(download(token).at("todos")[0].at("name"), "newer");
 }
 
+TEST_F(SyncHttpTest, ARecordWithoutAUsableTimeNeverReplacesAStoredCopy) {
+  const std::string token = server_.sign_in("a@example.com");
+  server_.post("/api/sync/upload", Json{{"todos", {record("t", kStart, "stored")}}}, token);
+  const std::vector<std::pair<const char*, Json>> careless = {
+      {"iso_date", "2025-06-15T08:00:00Z"},
+      {"numeric_text", std::to_string(kStart + 1)},
+      {"null", nullptr},
+      {"true", true},
+      {"negative", -1},
+      {"object", Json::object()}};
+  for (const auto& [name, updated_at] : careless) {
+    SCOPED_TRACE(name);
+    const Json body = {{"todos", {{{"id", "t"}, {"name", name}, {"updated_at", updated_at}}}}};
+    const Reply reply = server_.post("/api/sync/upload", body, token);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json.at("data"), (Json{{"stored", 0}, {"stale", 0}, {"skipped", 1}}));
+  }
+  const Reply missing = server_.post("/api/sync/upload",
+                                     Json{{"todos", {{{"id", "t"}, {"name", "missing"}}}}}, token);
+  EXPECT_EQ(missing.json.at("data").at("skipped"), 1);
+  EXPECT_EQ(download(token).at("todos")[0].at("name"), "stored");
+  // A record sent with a time still replaces it.
+  server_.post("/api/sync/upload", Json{{"todos", {record("t", kStart + 1, "newer")}}}, token);
+  EXPECT_EQ(download(token).at("todos")[0].at("name"), "newer");
+}
+
 TEST_F(SyncHttpTest, ATokenReadsAndWritesOnlyItsOwnUsersRecords) {
   const std::string alice = server_.sign_in("alice@example.com");
   const std::string bob = server_.sign_in("bob@example.com");
@@ -143,13 +169,14 @@ TEST_F(SyncHttpTest, RecordsThatCannotBeStoredAreSkippedAndTheRestIsWritten) {
   const std::string token = server_.sign_in("a@example.com");
   const Json body = {{"todos",
                       {record("good", kStart), 42, "text", Json::object(), Json{{"id", 7}},
-                       Json{{"id", ""}}, Json{{"id", std::string(300, 'x')}}}},
+                       Json{{"id", ""}}, Json{{"id", std::string(300, 'x')}},
+                       record(std::string("bad\0id", 6), kStart), record("tab\tid", kStart)}},
                      {"focus_items", Json::array()},
                      {"not_a_collection", "ignored"}};
   const Reply reply = server_.post("/api/sync/upload", body, token);
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_EQ(reply.json.at("data").at("stored"), 1);
-  EXPECT_EQ(reply.json.at("data").at("skipped"), 6);
+  EXPECT_EQ(reply.json.at("data").at("skipped"), 8);
   EXPECT_EQ(ids(download(token).at("todos")), std::vector<std::string>{"good"});
 }
 

@@ -328,10 +328,35 @@ TEST(StoreLayout, AnOlderDatabaseKeepsEveryRecordItsStampAndItsOwner) {
     EXPECT_EQ(after[0].rfind("goals " + std::to_string(kStart) + " ", 0), 0u) << after[0];
     EXPECT_EQ(user_records(store, 1).size(), 3u);
   }
-  EXPECT_EQ(schema_version(path), 2);
+  EXPECT_EQ(schema_version(path), 3);
   SqliteStore reopened(path);  // already current: opened as it is
   EXPECT_EQ(user_records(reopened, 1).size(), 3u);
   EXPECT_EQ(user_records(reopened, 2).size(), 1u);
+}
+
+TEST(StoreLayout, TheSecondLayoutGainsWhatAskedForEachQrSignIn) {
+  TempDir dir;
+  const std::string path = dir.file("second.db");
+  {
+    SqliteStore store(path);
+    store.sign_in({0, "u1", "a@example.com", "a"}, {"token-hash", kStart + 1000}, kStart);
+  }
+  {
+    // The second layout had no request columns.
+    sqlite::Connection db(path);
+    db.exec(
+        "ALTER TABLE qr_sessions DROP COLUMN requested_from; "
+        "ALTER TABLE qr_sessions DROP COLUMN app; PRAGMA user_version = 2;");
+  }
+  SqliteStore store(path);
+  EXPECT_EQ(schema_version(path), 3);
+  store.add_qr_session(
+      {"poll", "scan", QrState::kWaiting, kStart, kStart + 1000, std::nullopt, "::1", "web"});
+  const auto session = store.qr_session_by_scan("scan");
+  ASSERT_TRUE(session.has_value());
+  EXPECT_EQ(session->requested_from, "::1");
+  EXPECT_EQ(session->app, "web");
+  EXPECT_TRUE(store.user_by_email("a@example.com").has_value());
 }
 
 TEST(StoreLayout, ADatabaseFromANewerServiceIsRefusedUntouched) {

@@ -29,6 +29,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"array", Json::array(), 0}, TimeCase{"huge", 1e300, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct UploadTimeCase {
+  const char* name;
+  Json value;
+  std::optional<std::int64_t> ms;
+  friend void PrintTo(const UploadTimeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class UploadTimeTest : public ::testing::TestWithParam<UploadTimeCase> {};
+
+TEST_P(UploadTimeTest, AcceptsOnlyNonNegativeNumbersThatFit) {
+  EXPECT_EQ(upload_time_in_ms(GetParam().value), GetParam().ms) << GetParam().value.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UploadTimeTest,
+    ::testing::Values(UploadTimeCase{"milliseconds", 1'700'000'000'000, 1'700'000'000'000},
+                      UploadTimeCase{"seconds", 1'700'000'000, 1'700'000'000'000},
+                      UploadTimeCase{"fraction", 1'700'000'000'000.9, 1'700'000'000'000},
+                      UploadTimeCase{"zero", 0, 0},
+                      UploadTimeCase{"unsigned", Json(17'000'000'000'000u), 17'000'000'000'000},
+                      UploadTimeCase{"negative", -1, std::nullopt},
+                      UploadTimeCase{"negative_fraction", -0.5, std::nullopt},
+                      UploadTimeCase{"iso_date", "2025-06-15T08:00:00Z", std::nullopt},
+                      UploadTimeCase{"numeric_text", "1700000000123", std::nullopt},
+                      UploadTimeCase{"null", nullptr, std::nullopt},
+                      UploadTimeCase{"true", true, std::nullopt},
+                      UploadTimeCase{"object", Json::object(), std::nullopt},
+                      UploadTimeCase{"too_large", 9.5e18, std::nullopt},
+                      UploadTimeCase{"huge", 1e300, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ResumeCursor, TrailsTheClockSoConcurrentChangesAreSentAgainNotSkipped) {
   constexpr std::int64_t kNow = 1'000'000;
   // Quiet account: the exact latest stamp.
