@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import { lazy, Suspense, type ComponentType } from "react";
 import { ListContentPlaceholder, type ListContentProps } from "./ListContentPlaceholder";
 import type { TaskListKind } from "./taskListKinds";
 
@@ -8,10 +8,14 @@ import type { TaskListKind } from "./taskListKinds";
 const CONTENT_BY_KIND: Record<TaskListKind, ComponentType<ListContentProps>> = {
   TODO: ListContentPlaceholder,
   GOAL: ListContentPlaceholder,
-  NORMAL: ListContentPlaceholder,
+  NORMAL: lazy(() => import("../events/NormalListContent")),
 };
 
 export function ListContent(props: ListContentProps) {
   const Content = CONTENT_BY_KIND[props.kind];
-  return <Content {...props} />;
+  return (
+    <Suspense fallback={<div className="page-loading" />}>
+      <Content {...props} />
+    </Suspense>
+  );
 }
