@@ -62,3 +62,7 @@ export function propertySummary(property: PropertyDefinition): string {
   const unit = typeof property.unit === "string" ? property.unit.trim() : "";
   return `${propertyTypeLabel(property.type)}${unit !== "" ? ` (${unit})` : ""}${isRequiredProperty(property) ? " · 必填" : ""}`;
 }
+
+export function propertySymbolOf(property: PropertyDefinition): string {
+  return propertyTypeSymbol(property.type);
+}

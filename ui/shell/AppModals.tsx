@@ -1,15 +1,31 @@
+import { lazy, Suspense } from "react";
 import { useAppState } from "../data/AppStateProvider";
 import { TaskListModalContainer } from "../lists/TaskListModal";
 
+const EventModalContainer = lazy(() => import("../events/EventModal").then((module) => ({ default: module.EventModalContainer })));
+const RecordModalContainer = lazy(() => import("../events/RecordModal").then((module) => ({ default: module.RecordModalContainer })));
+
 /**
- * The one dialog the store names. The record, todo and event dialogs belong to their own
- * features and join here as they arrive; until then those states show nothing.
+ * The dialogs the store names. The todo dialog belongs to its own feature and joins here when it
+ * arrives; until then that state shows nothing.
  */
 export function AppModals() {
   const { state } = useAppState();
   switch (state.ui.modal.type) {
     case "task-list":
       return <TaskListModalContainer />;
+    case "event":
+      return (
+        <Suspense fallback={null}>
+          <EventModalContainer />
+        </Suspense>
+      );
+    case "record":
+      return (
+        <Suspense fallback={null}>
+          <RecordModalContainer />
+        </Suspense>
+      );
     default:
       return null;
   }
