@@ -135,7 +135,7 @@ export function EventContent({ list, events, weekRecordCount, leadingCards }: Ev
       {items.length === 0 && !leadingCards ? (
         <div className="empty-state">
           <p className="empty-state-title">这个清单还没有事件</p>
-          <p className="empty-state-text">点击右下角的“添加”新建事件，记录习惯、饮食、开销或运动。</p>
+          <p className="empty-state-text">点击右下角“添加”新建事件，记录习惯、饮食或运动</p>
         </div>
       ) : (
         <EventCardGrid

@@ -60,8 +60,8 @@ export function EventDetail({ item, onClose, onAddRecord }: EventDetailProps) {
 
   const statsSlot = (text: string) => (
     <div className="empty-state">
-      <p className="empty-state-title">{text}</p>
-      <p className="empty-state-text">统计会在记录积累后展示在这里。</p>
+      <p className="empty-state-title">{text}即将开放</p>
+      <p className="empty-state-text">记录都已保存，统计开放后会自动汇总。</p>
     </div>
   );
 
