@@ -51,6 +51,12 @@ export function EventTimelinePanel({ event, entries, properties, detailed, chose
   return (
     <div className="event-timeline">
       <div className="event-timeline-toolbar">
+        {entries.length > 0 && (
+          <span className="timeline-now">
+            <span className="timeline-now-dot" />
+            现在 · 距上次 {formatInterval(now - entries[0].at)}
+          </span>
+        )}
         <button type="button" className="circle-button" title="时间线显示设置" aria-label="时间线显示设置" onClick={() => setSettingsOpen(true)}>
           <SvgIcon path={mdiCogOutline} size={18} />
         </button>
@@ -62,10 +68,6 @@ export function EventTimelinePanel({ event, entries, properties, detailed, chose
         </div>
       ) : (
         <ol className="timeline">
-          <li className="timeline-now">
-            <span className="timeline-now-dot" />
-            现在 · {formatInterval(now - entries[0].at)}前
-          </li>
           {groups.map((group) => (
             <li key={`${group.date}-${group.entries[0].id}`} className="timeline-group">
               <div className="timeline-group-head">
