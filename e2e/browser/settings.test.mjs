@@ -9,8 +9,9 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { callService, readSignInCode, serviceTaskLists, startReferenceService } from "../referenceService.mjs";
+import { callService, serviceTaskLists, startReferenceService } from "../referenceService.mjs";
 import { launchChromium, settled } from "./chromium.mjs";
+import { signInByEmail } from "./signIn.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
 const dist = join(root, "ui/dist");
@@ -66,16 +67,7 @@ describe("settings against the reference service", () => {
     page.setDefaultTimeout(15_000);
     page.on("pageerror", (error) => console.error("page error:", error.message));
 
-    await page.goto(service.base);
-    await page.getByRole("button", { name: "邮箱" }).click();
-    const dialog = page.getByRole("dialog");
-    await dialog.getByPlaceholder("请输入邮箱地址").fill(EMAIL);
-    page.once("dialog", (box) => box.accept());
-    await dialog.getByRole("button", { name: "获取验证码" }).click();
-    await toast("验证码已发送").waitFor();
-    await dialog.getByPlaceholder("请输入验证码").fill(await readSignInCode(directory, EMAIL));
-    await dialog.getByRole("button", { name: "登录", exact: true }).click();
-    await page.waitForURL(/#\/app\/today$/);
+    await signInByEmail(page, { base: service.base, email: EMAIL, directory });
     token = await page.evaluate(() => JSON.parse(localStorage.getItem("velmora.desktop.auth")).token);
   });
 

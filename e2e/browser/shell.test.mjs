@@ -139,7 +139,9 @@ describe("the UI in a browser", () => {
     await entry("待办清单", "家务").click();
     await page.getByRole("button", { name: "四象限视图" }).waitFor();
     await entry("普通清单", "好好工作").click();
-    await page.getByText("2 个事件 · 1 个倒数日").waitFor();
+    // The normal list shows its events as cards, in their placements' order.
+    await page.getByText("普通清单 · 2 个事件 · 本周 0 次记录").waitFor();
+    assert.deepEqual(await page.locator(".event-card-slot .week-event-card-name").allInnerTexts(), ["阅读", "跑步"]);
     await page.screenshot({ path: join(artifacts, "shell-tasks.png") });
 
     await page.getByRole("button", { name: "统计" }).click();

@@ -9,8 +9,9 @@ import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { callService, readSignInCode, startReferenceService } from "../referenceService.mjs";
+import { callService, startReferenceService } from "../referenceService.mjs";
 import { launchChromium, settled } from "./chromium.mjs";
+import { signInByEmail } from "./signIn.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
 const dist = join(root, "ui/dist");
@@ -37,22 +38,8 @@ describe("the todo views against the reference service", () => {
     await page.getByRole("button", { name: label }).last().click();
   };
 
-  async function signIn(target, directoryOfCodes) {
-    await target.goto(service.base);
-    await target.waitForURL(/#\/login$/);
-    await target.getByRole("button", { name: "邮箱" }).click();
-    const dialog = target.getByRole("dialog");
-    await dialog.getByPlaceholder("请输入邮箱地址").fill(EMAIL);
-    await dialog.getByRole("button", { name: "获取验证码" }).click();
-    // A new address is confirmed in the page's own dialog.
-    const confirm = target.getByRole("dialog").filter({ hasText: "确认使用新邮箱登录？" });
-    await Promise.race([confirm.waitFor(), target.getByRole("status").filter({ hasText: "验证码已发送" }).waitFor()]);
-    if (await confirm.isVisible()) await confirm.getByRole("button", { name: "继续" }).click();
-    await target.getByRole("status").filter({ hasText: "验证码已发送" }).waitFor();
-    await dialog.getByPlaceholder("请输入验证码").fill(await readSignInCode(directoryOfCodes, EMAIL));
-    await dialog.getByRole("button", { name: "登录", exact: true }).click();
-    await target.waitForURL(/#\/app\/today$/);
-  }
+  const signIn = (target, directoryOfCodes) =>
+    signInByEmail(target, { base: service.base, email: EMAIL, directory: directoryOfCodes });
 
   before(async () => {
     assert.ok(existsSync(join(dist, "index.html")), "build the UI first: cd ui && npx vite build");

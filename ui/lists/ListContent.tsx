@@ -1,5 +1,4 @@
-import { Spin } from "antd";
-import { Suspense, lazy, type ComponentType } from "react";
+import { lazy, Suspense, type ComponentType } from "react";
 import { ListContentPlaceholder, type ListContentProps } from "./ListContentPlaceholder";
 import type { TaskListKind } from "./taskListKinds";
 
@@ -7,11 +6,7 @@ const TodoContent = lazy(() => import("../todos/TodoContent").then((module) => (
 
 /** A todo list's views; keyed by the list so what was open in one list never shows in another. */
 function TodoListContent({ list }: ListContentProps) {
-  return (
-    <Suspense fallback={<Spin className="list-content-loading" />}>
-      <TodoContent key={list.id} list={list} />
-    </Suspense>
-  );
+  return <TodoContent key={list.id} list={list} />;
 }
 
 // What stands beside the list sidebar, by the selected list's kind: the todo views, the goal
@@ -20,10 +15,14 @@ function TodoListContent({ list }: ListContentProps) {
 const CONTENT_BY_KIND: Record<TaskListKind, ComponentType<ListContentProps>> = {
   TODO: TodoListContent,
   GOAL: ListContentPlaceholder,
-  NORMAL: ListContentPlaceholder,
+  NORMAL: lazy(() => import("../events/NormalListContent")),
 };
 
 export function ListContent(props: ListContentProps) {
   const Content = CONTENT_BY_KIND[props.kind];
-  return <Content {...props} />;
+  return (
+    <Suspense fallback={<div className="page-loading" />}>
+      <Content {...props} />
+    </Suspense>
+  );
 }

@@ -1,25 +1,24 @@
-import { lazy, Suspense } from "react";
+import { lazy, Suspense, type ComponentType } from "react";
 import { useAppState } from "../data/AppStateProvider";
+import type { ModalState } from "../data/appState";
 import { TaskListModalContainer } from "../lists/TaskListModal";
 
-const TodoModalContainer = lazy(() => import("../todos/TodoModal"));
+// The dialogs the store names, each loaded with its own feature's chunk when first opened.
+const MODALS: Record<NonNullable<ModalState["type"]>, ComponentType> = {
+  "task-list": TaskListModalContainer,
+  todo: lazy(() => import("../todos/TodoModal")),
+  event: lazy(() => import("../events/EventModal").then((module) => ({ default: module.EventModalContainer }))),
+  record: lazy(() => import("../events/RecordModal").then((module) => ({ default: module.RecordModalContainer }))),
+};
 
-/**
- * The dialogs the store names. The record and event dialogs belong to their own features and
- * join here as they arrive; until then those states show nothing.
- */
 export function AppModals() {
   const { state } = useAppState();
-  switch (state.ui.modal.type) {
-    case "task-list":
-      return <TaskListModalContainer />;
-    case "todo":
-      return (
-        <Suspense fallback={null}>
-          <TodoModalContainer />
-        </Suspense>
-      );
-    default:
-      return null;
-  }
+  const type = state.ui.modal.type;
+  if (type === null) return null;
+  const Modal = MODALS[type];
+  return (
+    <Suspense fallback={null}>
+      <Modal />
+    </Suspense>
+  );
 }

@@ -3,6 +3,7 @@ import { useTimeZone } from "../../schedule/testTimeZone";
 import { createInitialAppState } from "../appState";
 import type { FocusItem, TaskItem } from "../../model/entities";
 import type { PropertyDefinition } from "../../model/properties";
+import type { FormInput } from "./forms";
 import {
   collectPropertyValues,
   deleteEventRecord,
@@ -91,7 +92,7 @@ describe("saveEvent", () => {
     expect(event).toMatchObject({
       name: "新事件",
       icon: "🏃",
-      color: "#3376f3",
+      color: "#5c91f5",
       task_list_id: "L2",
       status: "normal",
       sort_order: 1,
@@ -141,6 +142,19 @@ describe("saveEvent", () => {
       created_at: EARLIER,
     });
     expect(plan.success).toBe("事件已更新");
+  });
+
+  it("keeps the stored allowed apps for an empty field, and a reward of 0 as 0", () => {
+    const withApps = doc({ ...data, focus_items: [{ ...stored, whitelist_apps: "code.exe", reward_time_interval: 0 }] });
+    const cases: [FormInput, Partial<FocusItem>][] = [
+      [{ whitelist_apps: "" }, { whitelist_apps: "code.exe", reward_points: 20, reward_time_interval: 0 }],
+      [{ whitelist_apps: "a.exe", reward_points: "0", reward_time_interval: "0" }, { whitelist_apps: "a.exe", reward_points: 0, reward_time_interval: 0 }],
+      [{ reward_points: "-3", reward_time_interval: "x" }, { reward_points: 20, reward_time_interval: 0 }],
+    ];
+    for (const [fields, expected] of cases) {
+      const plan = planOf(saveEvent(context(withApps), { event_id: "e", task_list_id: "L", name: "x", ...fields }, []));
+      expect(changesOf(plan, "focus_items")[0]).toMatchObject(expected);
+    }
   });
 
   it("selects the event and its list and closes the dialog", () => {

@@ -4,7 +4,7 @@ import type { EventRecord, FocusItem, TaskItem } from "../../model/entities";
 import { sortOrderOf } from "../../model/listContents";
 import { eventProperties, type PropertyDefinition } from "../../model/properties";
 import { isEventTaskItem, isGone, upperText } from "../../model/status";
-import { formFlag, formText, formTexts, hasField, formPositiveNumber, type FormInput } from "./forms";
+import { formFlag, formNumber, formText, formTexts, hasField, formPositiveNumber, type FormInput } from "./forms";
 import { closeModalState, openRecordModalView } from "./navigation";
 import {
   REORDER_SAVED_LOCALLY_MESSAGE,
@@ -18,8 +18,11 @@ import {
 export const EVENT_RECORD_MISSING_MESSAGE = "事件记录不存在";
 export const DEFAULT_EVENT_NAME = "新事件";
 export const DEFAULT_EVENT_ICON = "📝";
-/** The default theme's primary colour; a new event without a colour takes it. */
-export const DEFAULT_EVENT_COLOR = "#3376f3";
+/**
+ * The default theme's light primary colour; a new event without a colour takes it, so that a
+ * fresh card reads as an accent rather than as the app's own controls.
+ */
+export const DEFAULT_EVENT_COLOR = "#5c91f5";
 
 /**
  * Where an event is placed after a save. Its live placements are its active, visible "EVENT_ITEM"
@@ -68,9 +71,10 @@ function storedOr<T>(form: FormInput, name: string, stored: T | undefined, fallb
   return stored ?? fallback;
 }
 
+/** A whole field that may rightly be 0 (no reward); only an empty or unreadable one falls back. */
 function storedNumberOr(form: FormInput, name: string, stored: unknown, fallback: number): number {
-  const value = formPositiveNumber(form, name);
-  if (value !== undefined) return value;
+  const value = formNumber(form, name);
+  if (value !== null && value >= 0) return value;
   return typeof stored === "number" && Number.isFinite(stored) ? stored : fallback;
 }
 
@@ -118,7 +122,7 @@ export function saveEvent(ctx: ActionContext, form: FormInput, properties: reado
     mode: stored?.mode ?? "番茄钟",
     repeatType: stored?.repeatType ?? "无限",
     focus_mode: storedOr(form, "focus_mode", stored?.focus_mode, "relaxed"),
-    whitelist_apps: hasField(form, "whitelist_apps") ? formText(form, "whitelist_apps") : stored?.whitelist_apps ?? "",
+    whitelist_apps: storedOr(form, "whitelist_apps", stored?.whitelist_apps, ""),
     reward_type: storedOr(form, "reward_type", stored?.reward_type, "fixed"),
     reward_points: storedNumberOr(form, "reward_points", stored?.reward_points, 10),
     reward_time_interval: storedNumberOr(form, "reward_time_interval", stored?.reward_time_interval, 25),
