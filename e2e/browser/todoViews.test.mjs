@@ -33,9 +33,14 @@ describe("the todo views against the reference service", () => {
   const todoRow = (name) => page.locator(".todo-row").filter({ has: page.locator(".todo-row-name", { hasText: new RegExp(`^${name}$`) }) });
   const serviceTodos = async () => (await callService(service.base, token, "api/todo/sync-download")).todos ?? [];
   const liveByName = async (name) => (await serviceTodos()).filter((todo) => todo.name === name && todo.status !== "deleted");
+  /** Picks a view in the header's "更多" menu, once the menu has finished opening. */
   const switchMode = async (label) => {
     await page.getByRole("button", { name: "更多", exact: true }).first().click();
-    await page.getByRole("button", { name: label }).last().click();
+    const menu = page.locator(".todo-view-menu");
+    await menu.waitFor();
+    await settled(menu);
+    await menu.getByRole("button", { name: label }).click();
+    await page.getByRole("group", { name: "待办视图" }).getByRole("button", { name: label, pressed: true }).waitFor();
   };
 
   const signIn = (target, directoryOfCodes) =>
