@@ -555,7 +555,7 @@ void HttpService::install_routes() {
                                 Response& response) {
       guarded(response, [&] {
         WorkGate::Pass pass(work_gate_);
-        const ParsedUpload upload = parse_upload(parse_json_object<OrderedJson>(body));
+        const ParsedUpload upload = parse_upload(parse_ordered_json_object(body));
         pass.leave();  // the upload waits for its turn to be written, using no processor
         const UploadOutcome outcome = store_.upload(user.key, upload.records, clock_());
         send_data(
