@@ -362,7 +362,12 @@ std::optional<BufferPool::Buffer> HttpService::read_body(const Request& request,
                        : std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
                                                settings_.max_body_bytes);
   BufferPool::Buffer body = buffers_.take(expected);
-  body->reserve(expected);
+  // A body of unknown length (chunked, or compressed: the declared length is not what arrives)
+  // gets room for the largest allowed at once: untouched room costs no memory, while growing by
+  // doubling would copy it over and over and leave each smaller block behind in the allocator,
+  // about twice the limit in all.
+  const bool length_unknown = declared.empty() || request.has_header("Content-Encoding");
+  body->reserve(length_unknown ? settings_.max_body_bytes : expected);
   // cpp-httplib checks only a declared Content-Length against its limit: chunked bodies and the
   // output of its decompressor come here unchecked, so the limit is kept on what arrives, and
   // returning false stops the reading (and any decompression) at once.
