@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -44,6 +45,16 @@ class WorkOnAnotherThread {
   std::thread thread_;
 };
 
+// The user's next work waits while that user's places are held, and goes in once `free_place`
+// gives one back.
+void expect_next_waits_until(UserWorkBudget& budget, std::int64_t user,
+                             const std::function<void()>& free_place) {
+  const WorkOnAnotherThread next(budget, user);
+  EXPECT_FALSE(next.got_in_within(milliseconds(50)));
+  free_place();
+  EXPECT_TRUE(next.got_in_within(milliseconds(2000)));
+}
+
 TEST(UserWorkBudgetTest, AUsersWorkPastTheBudgetWaitsForThatUsersOwnAndNoOneElses) {
   struct Case {
     std::size_t per_user;
@@ -57,11 +68,7 @@ TEST(UserWorkBudgetTest, AUsersWorkPastTheBudgetWaitsForThatUsersOwnAndNoOneElse
     }
     // Bob goes straight in while Alice's budget is full.
     EXPECT_TRUE(WorkOnAnotherThread(budget, kBob).got_in_within(milliseconds(2000)));
-
-    const WorkOnAnotherThread alice_next(budget, kAlice);
-    EXPECT_FALSE(alice_next.got_in_within(milliseconds(50)));
-    alice.pop_back();
-    EXPECT_TRUE(alice_next.got_in_within(milliseconds(2000)));
+    expect_next_waits_until(budget, kAlice, [&] { alice.pop_back(); });
   }
 }
 
@@ -71,10 +78,7 @@ TEST(UserWorkBudgetTest, LeavingEarlyGivesThePlaceBackOnce) {
   first.leave();
   auto second = std::make_unique<UserWorkBudget::Ticket>(budget, kAlice);  // waits if still held
   first.leave();  // must not give back the place `second` holds
-  const WorkOnAnotherThread third(budget, kAlice);
-  EXPECT_FALSE(third.got_in_within(milliseconds(50)));
-  second.reset();
-  EXPECT_TRUE(third.got_in_within(milliseconds(2000)));
+  expect_next_waits_until(budget, kAlice, [&] { second.reset(); });
 }
 
 TEST(UserWorkBudgetTest, NeverRunsMoreThanTheBudgetOfOneUserAndForgetsUsersWithNothingGoing) {
