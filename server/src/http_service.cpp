@@ -50,6 +50,11 @@ constexpr std::size_t kMaxHeaderBytes = 64 << 10;
 // 32 MiB in all).
 constexpr std::size_t kIdleBuffers = 32;
 constexpr std::size_t kMaxKeptBufferBytes = DownloadAnswer::kBufferBytes;
+constexpr std::size_t kUploadsPerUser = 1;
+
+// Places in each work gate: enough to keep every core busy while some handlers wait on the
+// disk, few enough that the upload writer still gets a good share of a core.
+std::size_t gate_width() { return std::max(4u, 2 * std::thread::hardware_concurrency()); }
 
 // When the current request started, for the log line (requests run on one thread each).
 thread_local std::chrono::steady_clock::time_point t_request_start{};
@@ -240,7 +245,9 @@ HttpService::HttpService(Settings settings, Store& store, Mailer& mailer, Clock 
       qr_polls_(settings_.limits.qr_polls, settings_.limits.window_ms),
       qr_confirms_(settings_.limits.qr_confirms, settings_.limits.window_ms),
       buffers_(kIdleBuffers, kMaxKeptBufferBytes),
-      work_gate_(std::max(4u, 2 * std::thread::hardware_concurrency())) {
+      read_gate_(gate_width()),
+      upload_gate_(gate_width()),
+      uploads_per_user_(kUploadsPerUser) {
   const int threads = settings_.threads;
   server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_.set_payload_max_length(settings_.max_body_bytes);
@@ -355,7 +362,12 @@ std::optional<BufferPool::Buffer> HttpService::read_body(const Request& request,
                        : std::min<std::size_t>(std::strtoull(declared.c_str(), nullptr, 10),
                                                settings_.max_body_bytes);
   BufferPool::Buffer body = buffers_.take(expected);
-  body->reserve(expected);
+  // A body of unknown length (chunked, or compressed: the declared length is not what arrives)
+  // gets room for the largest allowed at once: untouched room costs no memory, while growing by
+  // doubling would copy it over and over and leave each smaller block behind in the allocator,
+  // about twice the limit in all.
+  const bool length_unknown = declared.empty() || request.has_header("Content-Encoding");
+  body->reserve(length_unknown ? settings_.max_body_bytes : expected);
   // cpp-httplib checks only a declared Content-Length against its limit: chunked bodies and the
   // output of its decompressor come here unchecked, so the limit is kept on what arrives, and
   // returning false stops the reading (and any decompression) at once.
@@ -530,7 +542,7 @@ void HttpService::install_routes() {
   for (const SyncDomain& domain : sync_domains()) {
     server_.Get(domain.path, [this, &domain](const Request& request, Response& response) {
       guarded(response, [&] {
-        const WorkGate::Pass pass(work_gate_);
+        const WorkGate::Pass pass(read_gate_);
         const User user = require_user(request);
         const std::int64_t after = optional_cursor(request, "last_sync_time").value_or(0);
         const auto limit = optional_limit(request);
@@ -554,8 +566,10 @@ void HttpService::install_routes() {
     user_post(call.path, [this](const Request&, const User& user, const std::string& body,
                                 Response& response) {
       guarded(response, [&] {
-        WorkGate::Pass pass(work_gate_);
-        const ParsedUpload upload = parse_upload(parse_json_object<OrderedJson>(body));
+        // A user's uploads are written one after another anyway, by the single writer.
+        const UserWorkBudget::Ticket ticket(uploads_per_user_, user.key);
+        WorkGate::Pass pass(upload_gate_);
+        const ParsedUpload upload = parse_upload(parse_ordered_json_object(body));
         pass.leave();  // the upload waits for its turn to be written, using no processor
         const UploadOutcome outcome = store_.upload(user.key, upload.records, clock_());
         send_data(

@@ -15,6 +15,7 @@
 #include "rate_limiter.hpp"
 #include "settings.hpp"
 #include "store.hpp"
+#include "user_work_budget.hpp"
 #include "work_gate.hpp"
 
 namespace velmora::server {
@@ -82,7 +83,12 @@ class HttpService {
   // Request bodies and download answers; declared before the server, which holds answers
   // being sent and so must go first.
   BufferPool buffers_;
-  WorkGate work_gate_;
+  // Downloads and uploads work behind gates of their own, so that uploads, however heavy,
+  // never take the places downloads need; and each user has one upload going at a time, so
+  // one account cannot take all of the uploads' places either.
+  WorkGate read_gate_;
+  WorkGate upload_gate_;
+  UserWorkBudget uploads_per_user_;
   int listen_socket_ = -1;
   httplib::Server server_;
 };

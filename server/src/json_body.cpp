@@ -1,5 +1,8 @@
 #include "json_body.hpp"
 
+#include <optional>
+#include <utility>
+
 #include "api_error.hpp"
 #include "control_characters.hpp"
 
@@ -27,6 +30,32 @@ bool within_json_depth(std::string_view text, int limit) {
     }
   }
   return true;
+}
+
+namespace {
+
+void check_depth(std::string_view body) {
+  if (!within_json_depth(body, kMaxJsonDepth)) throw bad_request("请求体嵌套层级过深");
+}
+
+template <typename J>
+J object_or_refusal(std::optional<J> value) {
+  if (!value) throw bad_request("请求体不是有效的 JSON");
+  if (!value->is_object()) throw bad_request("请求体必须是 JSON 对象");
+  return std::move(*value);
+}
+
+}  // namespace
+
+Json parse_json_object(std::string_view body) {
+  check_depth(body);
+  Json value = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  return object_or_refusal(value.is_discarded() ? std::nullopt : std::optional(std::move(value)));
+}
+
+OrderedJson parse_ordered_json_object(std::string_view body) {
+  check_depth(body);
+  return object_or_refusal(parse_ordered_json(body));
 }
 
 std::string required_string(const Json& object, const char* key) {

@@ -49,19 +49,23 @@ bool is_sync_collection(std::string_view key) {
 
 ParsedUpload parse_upload(const OrderedJson& body) {
   if (!body.is_object()) throw bad_request("请求体必须是 JSON 对象");
-  // Check every collection before reading any, so a refused body writes nothing.
-  for (const std::string& key : all_collections()) {
-    const auto found = body.find(key);
-    if (found != body.end() && !found->is_array()) {
-      throw bad_request("字段 " + key + " 必须是数组");
-    }
+  // One pass over the body's members, however many a client sends: looking each collection up
+  // in turn would cost the number of collections times the number of members. Every collection
+  // is checked before any is read, so a refused body writes nothing.
+  const auto& names = all_collections();
+  std::vector<const OrderedJson*> sent(names.size(), nullptr);
+  CollectionLookup lookup(names);
+  for (const auto& [key, value] : body.get_ref<const OrderedJson::object_t&>()) {
+    const auto position = lookup.find(key);
+    if (!position) continue;
+    if (!value.is_array()) throw bad_request("字段 " + key + " 必须是数组");
+    sent[*position] = &value;
   }
   ParsedUpload upload;
-  for (const std::string& key : all_collections()) {
-    const auto found = body.find(key);
-    if (found == body.end()) continue;
-    for (const OrderedJson& record : *found) {
-      if (auto parsed = read_record(key, record)) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!sent[i]) continue;
+    for (const OrderedJson& record : *sent[i]) {
+      if (auto parsed = read_record(names[i], record)) {
         upload.records.push_back(std::move(*parsed));
       } else {
         ++upload.skipped;

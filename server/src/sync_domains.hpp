@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ordered_json_parser.hpp"
 #include "store.hpp"
 #include "sync_contract.hpp"
 
 namespace velmora::server {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 // Finds a collection among some names. A user's records of one collection tend to come in
 // runs, so the name found last is tried first.

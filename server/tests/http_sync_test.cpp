@@ -180,6 +180,43 @@ TEST_F(SyncHttpTest, RecordsThatCannotBeStoredAreSkippedAndTheRestIsWritten) {
   EXPECT_EQ(ids(download(token).at("todos")), std::vector<std::string>{"good"});
 }
 
+TEST_F(SyncHttpTest, ARepeatedNameCountsWithItsLastValueInThePlaceItFirstHad) {
+  const std::string token = server_.sign_in("a@example.com");
+  const std::string start = std::to_string(kStart);
+  struct Case {
+    const char* name;
+    std::string body;
+    int stored;
+    std::string kept;  // the record text a download then holds
+  };
+  const Case cases[] = {
+      {"time_given_again",
+       R"({"todos":[{"id":"r","name":"first","updated_at":"x","name":"last","updated_at":)" +
+           start + "}]}",
+       1, R"({"id":"r","name":"last","updated_at":)" + start + "}"},
+      // The earlier, usable time does not count: the record is skipped and nothing changes.
+      {"time_taken_back",
+       R"({"todos":[{"id":"r","updated_at":)" + std::to_string(kStart + 9) +
+           R"(,"name":"late","updated_at":null}]})",
+       0, R"({"id":"r","name":"last","updated_at":)" + start + "}"},
+      {"collection_given_again",
+       R"({"todos":[{"id":"r","updated_at":1}],"goals":[],"todos":[{"id":"r","name":"second",)"
+       R"("updated_at":)" +
+           std::to_string(kStart + 1) + "}]}",
+       1, R"({"id":"r","name":"second","updated_at":)" + std::to_string(kStart + 1) + "}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Reply reply = server_.post("/api/sync/upload", c.body, token);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.json.at("data").at("stored"), c.stored);
+    EXPECT_EQ(reply.json.at("data").at("skipped"), 1 - c.stored);
+    EXPECT_EQ(reply.json.at("data").at("stale"), 0);
+    const Reply answer = server_.get("/api/todo/sync-download", token);
+    EXPECT_NE(answer.body.find(c.kept), std::string::npos) << answer.body;
+  }
+}
+
 TEST_F(SyncHttpTest, ABodyLabelledAsAFormIsStillReadAsJson) {
   // Some HTTP clients label a posted body as a form unless told otherwise.
   const std::string token = server_.sign_in("a@example.com");
