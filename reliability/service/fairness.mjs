@@ -43,15 +43,16 @@ export async function fairnessChecks(service, heavyToken, readerToken, { short }
   await post(service, "/api/sync/upload", { todos }, readerToken);
 
   // Doubling the members of one upload: the time should roughly double, not quadruple. The
-  // best of a few sends, as the machine may be busy with other work; the first one stores the
-  // record, the repeats are read and found stale.
+  // two sizes are sent in turn and each keeps its best time, so a moment when the machine is
+  // busy with other work falls on both alike; the first send of each stores its record, the
+  // repeats are read and found stale.
   const small = short ? 40_000 : 80_000;
-  const times = [];
-  for (const members of [small, 2 * small]) {
-    const body = wideUpload(members);
-    const sends = [];
-    for (let i = 0; i < 5; i += 1) sends.push(await timedMs(() => post(service, "/api/sync/upload", body, heavyToken)));
-    times.push(Math.min(...sends));
+  const bodies = [wideUpload(small), wideUpload(2 * small)];
+  const times = [Infinity, Infinity];
+  for (let i = 0; i < 7; i += 1) {
+    for (const [size, body] of bodies.entries()) {
+      times[size] = Math.min(times[size], await timedMs(() => post(service, "/api/sync/upload", body, heavyToken)));
+    }
   }
   const growth = times[1] / times[0];
   rows.push({
