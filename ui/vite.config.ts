@@ -14,6 +14,7 @@ export default defineConfig({
   test: {
     environment: "node",
     include: ["**/*.test.ts", "**/*.test.tsx"],
+    setupFiles: ["./testSetup.ts"],
     exclude: ["node_modules/**", "dist/**"],
   },
 });

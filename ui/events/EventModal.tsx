@@ -5,7 +5,7 @@ import { useAppState } from "../data/AppStateProvider";
 import { EventIcon } from "../kit/EventIcon";
 import { SvgIcon } from "../kit/SvgIcon";
 import { liveTokens } from "../kit/themeTokens";
-import { TaskListIconPicker } from "../lists/TaskListIconPicker";
+import { IconPicker } from "../kit/IconPicker";
 import type { FocusItem, TaskList } from "../model/entities";
 import { taskListType } from "../model/listContents";
 import type { PropertyDefinition } from "../model/properties";
@@ -218,7 +218,7 @@ export function EventEditor({ event, lists, preselectedListId, properties, busy,
           </Button>
         </section>
       </div>
-      <TaskListIconPicker open={pickerOpen} value={icon} onChoose={setIcon} onClose={() => setPickerOpen(false)} />
+      <IconPicker open={pickerOpen} value={icon} onChoose={setIcon} onClose={() => setPickerOpen(false)} />
       {propertyStep?.step === "type" && (
         <PropertyTypePicker
           onClose={() => setPropertyStep(null)}

@@ -1,6 +1,6 @@
 import { lazy, Suspense, type ComponentType } from "react";
 import { ListContentPlaceholder, type ListContentProps } from "./ListContentPlaceholder";
-import type { TaskListKind } from "./taskListKinds";
+import type { TaskListKind } from "../model/taskListKinds";
 
 const TodoContent = lazy(() => import("../todos/TodoContent").then((module) => ({ default: module.TodoContent })));
 

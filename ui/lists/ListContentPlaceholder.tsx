@@ -1,6 +1,6 @@
 import type { TaskList } from "../model/entities";
 import { EventIcon } from "../kit/EventIcon";
-import { taskListIconKey, taskListKindLabel, type TaskListKind } from "./taskListKinds";
+import { taskListIconKey, taskListKindLabel, type TaskListKind } from "../model/taskListKinds";
 import type { NormalListContent } from "./tasksPageModel";
 
 export interface ListContentProps {

@@ -6,7 +6,7 @@ import type { TaskList } from "../model/entities";
 import { isGone } from "../model/status";
 import { EventIcon } from "../kit/EventIcon";
 import { SvgIcon } from "../kit/SvgIcon";
-import { TaskListIconPicker } from "./TaskListIconPicker";
+import { IconPicker } from "../kit/IconPicker";
 import {
   requestedTaskListKind,
   taskListIconKey,
@@ -14,7 +14,7 @@ import {
   taskListTypeOption,
   taskListTypeOptions,
   type TaskListKind,
-} from "./taskListKinds";
+} from "../model/taskListKinds";
 import "./lists.css";
 
 export interface TaskListForm {
@@ -128,7 +128,7 @@ export function TaskListEditor({ editingId, list, requestedKind, busy, onSave, o
           </fieldset>
         )}
       </form>
-      <TaskListIconPicker
+      <IconPicker
         open={pickerOpen}
         value={icon}
         onChoose={setPickedIcon}

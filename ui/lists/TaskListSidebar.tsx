@@ -3,7 +3,7 @@ import { App, Dropdown } from "antd";
 import type { TaskList } from "../model/entities";
 import { EventIcon } from "../kit/EventIcon";
 import { SvgIcon } from "../kit/SvgIcon";
-import type { TaskListKind } from "./taskListKinds";
+import type { TaskListKind } from "../model/taskListKinds";
 import type { SidebarSection } from "./tasksPageModel";
 
 interface TaskListSidebarProps {

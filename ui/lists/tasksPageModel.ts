@@ -13,7 +13,7 @@ import { resolveSelectedListId, selectableTaskLists } from "../data/appState";
 import type { EntityRecord } from "../model/entities";
 import { eventsForList, todosForList } from "../model/listContents";
 import { isActiveEventRecord, isGone } from "../model/status";
-import { taskListIconKey, taskListKind, taskListTypeOption, type TaskListKind } from "./taskListKinds";
+import { taskListIconKey, taskListKind, taskListTypeOption, type TaskListKind } from "../model/taskListKinds";
 
 export const SIDEBAR_MIN_WIDTH = 240;
 export const SIDEBAR_MAX_WIDTH = 500;

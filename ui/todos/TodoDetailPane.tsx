@@ -9,7 +9,7 @@ import { formatTodoDue } from "../schedule/labels";
 import { QUADRANT_OPTIONS, normalizeTodoQuadrant, todoQuadrantColor } from "../schedule/quadrants";
 import { normalizeTodoScheduleFields, validateTodoSchedule } from "../schedule/scheduleRules";
 import { isTodoOverdue, normalizeTodoDate } from "../schedule/todoDates";
-import { taskListIconKey } from "../lists/taskListKinds";
+import { taskListIconKey } from "../model/taskListKinds";
 import { SubTodoList } from "./SubTodoList";
 import { TodoSchedulePopover, type SchedulePage } from "./TodoSchedulePopover";
 import { UNGROUPED_TITLE, isAbandonedTodo, isCompletedTodo, subTodosOf, todoRepeats, type TodoListScope } from "./todoViewModel";

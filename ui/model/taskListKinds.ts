@@ -1,5 +1,5 @@
-import type { TaskList } from "../model/entities";
-import { taskListType } from "../model/listContents";
+import type { TaskList } from "./entities";
+import { taskListType } from "./listContents";
 
 export type TaskListKind = "NORMAL" | "TODO" | "GOAL";
 

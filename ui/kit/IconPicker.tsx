@@ -1,15 +1,16 @@
 import { Input, Modal } from "antd";
 import { useMemo, useState } from "react";
-import { EventIcon } from "../kit/EventIcon";
+import { EventIcon } from "./EventIcon";
 import {
   filterIconOptions,
   iconPickerTabs,
   iconSourceOfKey,
   type IconCategory,
   type IconSource,
-} from "../kit/iconCatalog";
+} from "./iconCatalog";
+import "./kit.css";
 
-interface TaskListIconPickerProps {
+interface IconPickerProps {
   open: boolean;
   /** The icon key chosen now. */
   value: string;
@@ -107,7 +108,7 @@ export function IconPickerPanel({ value, onChoose }: { value: string; onChoose: 
 }
 
 /** The picker as a dialog over the list editor; choosing an icon closes it. */
-export function TaskListIconPicker({ open, value, onChoose, onClose }: TaskListIconPickerProps) {
+export function IconPicker({ open, value, onChoose, onClose }: IconPickerProps) {
   return (
     <Modal open={open} onCancel={onClose} footer={null} width={560} centered destroyOnHidden title={null}>
       <IconPickerPanel
